@@ -1,0 +1,2 @@
+// Host-neutral front-end code lives in this folder (option parser, configuration file,
+// blitter, magnification filters).

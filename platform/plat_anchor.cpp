@@ -1,0 +1,1 @@
+// Keeps each platform library non-empty while its backends grow.
