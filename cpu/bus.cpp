@@ -1,0 +1,132 @@
+#include "cpu/bus.h"
+
+#include <cstring>
+
+#include "core/bytes.h"
+#include "cpu/cpu.h"
+
+ReadHandler BusReadTable[0x10000];
+WriteHandler BusWriteTable[0x10000];
+BusShadowTables busShadow;
+uint8_t InternalRam[0x800];
+int32_t debugPeekActive;
+
+constexpr int32_t SHADOW_BASE = 0x8000;
+constexpr int32_t SHADOW_ENTRIES = 0x8000;
+
+void Bus_MapReader(int32_t first, int32_t last, ReadHandler handler)
+{
+    if (!handler)
+        handler = Bus_OpenBusRead;
+    if (first < 0)
+        first = 0;
+    if (last > 0xFFFF)
+        last = 0xFFFF;
+    for (int32_t address = last; address >= first; address--) {
+        if (busShadow.active && address >= SHADOW_BASE)
+            busShadow.read[address - SHADOW_BASE] = handler;
+        else
+            BusReadTable[address] = handler;
+    }
+}
+
+void Bus_MapWriter(int32_t first, int32_t last, WriteHandler handler)
+{
+    if (!handler)
+        handler = Bus_IgnoreWrite;
+    if (first < 0)
+        first = 0;
+    if (last > 0xFFFF)
+        last = 0xFFFF;
+    for (int32_t address = last; address >= first; address--) {
+        if (busShadow.active && address >= SHADOW_BASE)
+            busShadow.write[address - SHADOW_BASE] = handler;
+        else
+            BusWriteTable[address] = handler;
+    }
+}
+
+ReadHandler Bus_GetReader(uint32_t address)
+{
+    address &= 0xFFFF;
+    if (busShadow.active && address >= uint32_t(SHADOW_BASE))
+        return busShadow.read[address - SHADOW_BASE];
+    return BusReadTable[address];
+}
+
+WriteHandler Bus_GetWriter(uint32_t address)
+{
+    address &= 0xFFFF;
+    if (busShadow.active && address >= uint32_t(SHADOW_BASE))
+        return busShadow.write[address - SHADOW_BASE];
+    return BusWriteTable[address];
+}
+
+int Bus_BeginShadow(void)
+{
+    if (busShadow.active)
+        return 1;
+    ReadHandler *read = (ReadHandler *)Mem_Alloc(SHADOW_ENTRIES * sizeof(ReadHandler));
+    if (!read)
+        return 0;
+    WriteHandler *write = (WriteHandler *)Mem_Alloc(SHADOW_ENTRIES * sizeof(WriteHandler));
+    if (!write) {
+        Mem_Free(read);
+        return 0;
+    }
+    // Start from the live handlers: an entry nothing is installed over during shadowing
+    // must not commit garbage into the live table.
+    std::memcpy(read, &BusReadTable[SHADOW_BASE], SHADOW_ENTRIES * sizeof(ReadHandler));
+    std::memcpy(write, &BusWriteTable[SHADOW_BASE], SHADOW_ENTRIES * sizeof(WriteHandler));
+    busShadow.read = read;
+    busShadow.write = write;
+    busShadow.active = 1;
+    return 1;
+}
+
+void Bus_CommitShadow(void)
+{
+    if (!busShadow.active)
+        return;
+    std::memcpy(&BusReadTable[SHADOW_BASE], busShadow.read,
+                SHADOW_ENTRIES * sizeof(ReadHandler));
+    std::memcpy(&BusWriteTable[SHADOW_BASE], busShadow.write,
+                SHADOW_ENTRIES * sizeof(WriteHandler));
+    Mem_Free(busShadow.read);
+    Mem_Free(busShadow.write);
+    busShadow.read = nullptr;
+    busShadow.write = nullptr;
+    busShadow.active = 0;
+}
+
+uint8_t Bus_OpenBusRead(uint32_t address)
+{
+    (void)address;
+    return cpuState.dataBus;
+}
+
+void Bus_IgnoreWrite(uint32_t address, uint8_t value)
+{
+    (void)address;
+    (void)value;
+}
+
+uint8_t Ram_Read(uint32_t address)
+{
+    return InternalRam[address];
+}
+
+void Ram_Write(uint32_t address, uint8_t value)
+{
+    InternalRam[address] = value;
+}
+
+uint8_t Ram_ReadMirror(uint32_t address)
+{
+    return InternalRam[address & 0x7FF];
+}
+
+void Ram_WriteMirror(uint32_t address, uint8_t value)
+{
+    InternalRam[address & 0x7FF] = value;
+}
