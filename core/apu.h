@@ -1,6 +1,238 @@
 #pragma once
-// The sound unit: five channels, the frame counter, mixing and the output filter.
+// The sound unit: the CPU-visible registers $4000-$4013, $4015 and $4017, five channels
+// (two squares, triangle, noise, sample channel), the frame counter with its IRQ, the
+// sample channel's memory fetches and IRQ, the renderers that turn channel state into
+// sound, the mixer, the resampler and the output stage.
+//
+// Catch-up: before any register write changes a channel, that channel's renderer runs up
+// to the present CPU cycle, so everything already due sounds with the old state. Renderers
+// also run at every frame-counter step and at the end of the frame. Cartridge sound chips
+// take part through ExpansionSoundHooks and render into the same buffers.
+//
+// Time: "now" for a renderer is cpuTimestamp (CPU cycles of this frame) plus
+// apuTimeOffset, the cycles carried over from the previous frame.
+//
+// Qualities: 0 (low) renders straight at the output rate in sixteenths of an output
+// sample into ApuSampleSums; 1 (high) and 2 (highest) render one word per CPU cycle into
+// ApuCycleBuffer, mix it through the non-linear tables and resample it with a long FIR
+// low-pass. Below 44,100 Hz quality 0 is always used (the FIR tables would alias).
+
+#include <cstdint>
+
+#include "core/state.h"
+
+// ---- Channel state --------------------------------------------------------------------
+
+struct ApuEnvelope {
+    uint8_t period;                          // register bits 0-3 (also the constant volume)
+    uint8_t mode;                            // register bits 4-5: bit 0 constant, bit 1 loop
+    uint8_t divider;
+    uint8_t decayVolume;                     // 0-15
+    uint8_t restart;                         // set by a length write; not saved
+};
+
+struct ApuState {
+    int32_t frameCountdown;                  // master units (CPU cycle = 48); "FHCN"
+    uint8_t frameStep;                       // 0-3; "FCNT"
+    uint8_t regs[16];                        // shadow of $4000-$400F; "PSG"
+    uint8_t enabled;                         // $4015 bits 0-4; "ENCH"
+    uint8_t frameMode;                       // ($4017 & $C0) >> 6: bit 0 IRQ off, bit 1 five-step; "IQFM"
+    uint16_t noiseShift;                     // 15 bits; "NREG"
+    uint8_t linearReload;                    // "TRIM"
+    uint8_t linearCounter;                   // "TRIC"
+    ApuEnvelope envelopes[3];                // square 1, square 2, noise
+    int32_t lengthCounters[4];               // square 1, square 2, triangle, noise; "LEN0".."LEN3"
+    uint8_t sweepEnabled[2];                 // "SWEE"
+    int32_t squarePeriod[2];                 // current 11-bit periods; "CRF1", "CRF2"
+    uint8_t sweepDivider[2];                 // "SWCT"
+    uint8_t irqStatus;                       // bit 6 frame IRQ, bit 7 sample IRQ; "SIRQ"
+    int32_t dmcCountdown;                    // output unit, CPU cycles; "5ACC"
+    uint8_t dmcBitCounter;                   // 0-7; "5BIT"
+    uint32_t dmcAddress;                     // 15 bits, offset from $8000; "5ADD"
+    int32_t dmcBytesLeft;                    // "5SIZ"
+    uint8_t dmcShift;                        // "5SHF"
+    uint8_t dmcBufferFull;                   // "5HVD"
+    uint8_t dmcShiftValid;                   // "5HVS"
+    uint8_t dmcLength;                       // $4013; "5SZL"
+    uint8_t dmcStart;                        // $4012; "5ADL"
+    uint8_t dmcFormat;                       // $4010; "5FMT"
+    uint8_t dac;                             // 0-127; "RWDA"
+
+    // Not saved: renderer phases and values derived from other state.
+    uint8_t squarePhase[2];                  // duty phase 0-7
+    int32_t squareCountdown[2];              // high quality, CPU cycles
+    uint8_t trianglePosition;                // 5-bit sequence position
+    int32_t triangleCountdown;
+    int32_t noiseCountdown;
+    uint8_t dmcBuffer;                       // fetched sample byte
+    int32_t dmcPeriod;                       // CPU cycles per output bit
+    int32_t framePeriod;                     // master units: 357,960 NTSC, 399,024 PAL
+    uint8_t powerStart;                      // set by power-on; see Apu_SetPowerStart
+};
+
+extern ApuState apuState;
+// Save-state section 5, in the file's order; ends with a null row.
+extern StateEntry ApuStateEntries[];
+
+// Length counter loads, indexed by the written value >> 3.
+extern const uint8_t APU_LENGTH_TABLE[32];
+
+// ---- Register side --------------------------------------------------------------------
+
+// Write handlers: $4000-$400F, $4010-$4013, $4015, $4017. Apu_WriteFrameCounter is also
+// called directly by one board (frame IRQ inhibited at its power-on).
+void Apu_WriteReg(uint32_t a, uint8_t v);
+void Apu_WriteDmcReg(uint32_t a, uint8_t v);
+void Apu_WriteEnable(uint32_t a, uint8_t v);
+void Apu_WriteFrameCounter(uint32_t a, uint8_t v);
+// $4015: IRQ flags (bits 6-7), non-zero length counters (bits 0-3), sample bytes left
+// (bit 4). Clears the frame IRQ unless debugPeekActive is set.
+uint8_t Apu_ReadStatus(uint32_t a);
 
 // Called by both CPU run loops at every opcode fetch, right after CpuCycleHook, with
 // the cycles charged since the previous fetch.
 void Apu_CpuCycles(int cycles);
+// One frame-counter step: frame IRQ, lengths and sweeps on even steps, linear counter and
+// envelopes on every step.
+void Apu_FrameStep(void);
+// The $4003/$4007 part: square 0 or 1.
+void Apu_WriteSquareLength(int square, uint8_t v);
+// 1 when a square of this period may sound under this sweep register: the negate bit is
+// set, or the sweep target stays below $800.
+int Apu_SquareSweepOk(int32_t period, uint8_t sweepRegister);
+// Sample period from the NTSC or PAL table by the PAL flag; index 0-15.
+void Apu_SetDmcPeriod(int index);
+// Sample address and length from $4012 / $4013.
+void Apu_StartDmc(void);
+
+// $4000-$400F, $4010-$4013, $4015 and $4017 writes, the $4015 read.
+void Apu_InstallHandlers(void);
+// Power-on marks the sample channel to restart at the next Apu_CpuCycles call; the core
+// driver calls this before Apu_Power.
+void Apu_SetPowerStart(void);
+void Apu_Power(void);
+void Apu_Reset(void);
+void Apu_BeforeStateSave(void);
+// Re-derives the sample period and masks what a state file may hold out of range.
+void Apu_AfterStateLoad(int version);
+
+// ---- Rendering and mixing ------------------------------------------------------------
+
+constexpr int APU_CYCLE_BUFFER_WORDS = 40000;
+constexpr int APU_MAX_SAMPLES = 2560;
+
+// High quality: one word per CPU cycle from the frame's start minus the carried-over
+// cycles. Bits 24-31 the sum of the square outputs (0-30), bits 16-23 3 x triangle +
+// 2 x noise + DAC (0-202), bits 0-15 cartridge sound added by the chips. After mixing a
+// word holds the mixed value.
+extern uint32_t ApuCycleBuffer[APU_CYCLE_BUFFER_WORDS];
+// Low quality: one running sum per output sample (16 sixteenths each).
+extern int32_t ApuSampleSums[APU_MAX_SAMPLES];
+
+// Cycles carried over from the previous frame (see "now" above).
+extern int32_t apuTimeOffset;
+// Low quality: CPU cycles per sixteenth of an output sample, 16.16.
+extern uint32_t apuLowQualityStep;
+// Low quality: CPU cycles x 2^17 per sixteenth, by which channel counters fall.
+extern uint32_t apuCounterStep;
+// Render positions of square 1, square 2, triangle, noise, sample channel: cycle indices
+// (high quality) or sixteenths (low quality).
+extern int32_t ApuRenderPositions[5];
+
+// Mixer tables built by Apu_Configure from the floating-point formulas (shifted right by
+// 4 at quality 0). The second is 256 entries long, zero beyond 202, so a carry from the
+// cartridge bits cannot index past it.
+extern int32_t SQUARE_MIX_TABLE[32];
+extern int32_t TND_MIX_TABLE[256];
+
+// Clock ratios: CPU clock x 65536 in 16.16.
+constexpr uint64_t CPU_CLOCK_RATIO_NTSC = 0x1B4F4CBA2Eull;
+constexpr uint64_t CPU_CLOCK_RATIO_PAL = 0x195E8F2000ull;
+
+// Renderer slots, in this order.
+constexpr int APU_SLOT_SQUARE2 = 0;
+constexpr int APU_SLOT_SQUARE1 = 1;
+constexpr int APU_SLOT_DMC = 2;
+constexpr int APU_SLOT_TRIANGLE = 3;
+constexpr int APU_SLOT_NOISE = 4;
+extern void (*ApuRenderers[5])(void);
+
+void Apu_RenderNothing(void);
+void Apu_RenderSquaresLq(void);
+void Apu_RenderTndLq(void);
+void Apu_RenderSquare1Hq(void);
+void Apu_RenderSquare2Hq(void);
+void Apu_RenderDmcHq(void);
+void Apu_RenderTriangleHq(void);
+void Apu_RenderNoiseHq(void);
+
+// The current time for renderers: the cycle index in ApuCycleBuffer, and the sixteenth of
+// an output sample (low quality; computed in 64 bits, PAL frames would overflow 32).
+int32_t Apu_NowCycle(void);
+int32_t Apu_NowSixteenth(void);
+
+// The loaded board's sound chip. Every slot is nullable.
+struct ExpansionSoundSlots {
+    // Low-quality flush: render into ApuSampleSums up to now, then restart at the given
+    // sub-sample position (0-15).
+    void (*RenderLowQuality)(int newStart);
+    // High quality, after resampling and before the output stage: add the chip into the
+    // resampled samples.
+    void (*MixIntoOutput)(int32_t *samples, int count);
+    // High-quality flush, before mixing: render into bits 0-15 of ApuCycleBuffer up to now.
+    void (*RenderHighQuality)(void);
+    // High-quality flush, after the carry-over: continue from the given cycle index.
+    void (*RestartHighQuality)(int newStart);
+    // End of Apu_Configure when the rate is not 0.
+    void (*OnRateChange)(void);
+    // Called by the core driver before the slots are cleared.
+    void (*Release)(void);
+};
+extern ExpansionSoundSlots ExpansionSoundHooks;
+
+// The frame's samples: mono, at the output rate, each within -32768..32767.
+extern int32_t SoundOutput[APU_MAX_SAMPLES];
+extern int32_t soundOutputCount;             // samples of the last flush
+
+// The rate and quality in effect (set by Apu_Configure from the settings): rate in Hz,
+// 0 = sound off; quality 0 whenever the rate is below 44,100.
+extern int32_t apuRate;
+extern int32_t apuQuality;
+
+// Recomputes the frame period, tables, renderers, filter and steps for the PAL flag, rate
+// and quality. Called at every video-system, rate and quality change.
+void Apu_Configure(void);
+// Store the setting, then (rate, quality) Apu_Configure.
+void Apu_SetRate(int rate);
+void Apu_SetQuality(int quality);
+void Apu_SetVolume(int percent);
+void Apu_SetLowpass(int on);
+// End of every emulated frame: renders, mixes, filters, resamples; returns the frame's
+// sample count (also kept for Apu_GetOutput) and appends the samples to the sound log.
+int Apu_FlushFrame(void);
+// The last frame's samples and count.
+int Apu_GetOutput(int32_t **samples);
+
+// ---- Output filter and resampler -----------------------------------------------------
+
+// Called by Apu_Configure with a non-zero rate: resampler position and step, FIR taps.
+void SoundFilter_Setup(int rate);
+// Resamples inputCount mixed cycle values to the output rate, then adds the chip, applies
+// the output stage and the optional low-pass. Sets *leftover to the number of trailing
+// input words the caller keeps at the start of its buffer. Returns the output count.
+int SoundFilter_Resample(const uint32_t *input, int32_t *output, int inputCount,
+                         int *leftover);
+// Volume, the two DC-removing high-pass stages (sign-inverted output), clipping to 16
+// bits. Clears every input entry it reads; input and output may be the same buffer.
+void SoundFilter_Output(int32_t *input, int32_t *output, int count);
+// The optional one-pole low-pass, in place.
+void SoundFilter_LowPass(int32_t *samples, int count);
+
+// FIR design. Half tables (the last entry is the centre) of the symmetric low-pass for
+// the region's CPU clock as input rate; index = pal + (rate 48000 ? 2 : rate 96000 ? 4
+// : 0). Highest quality: 512 entries of 1024 taps; high quality: 242 of 484. The
+// coefficients sum to 2^20 over the whole filter.
+constexpr int SOUND_FIR_HIGHEST_HALF = 512;
+constexpr int SOUND_FIR_HIGH_HALF = 242;
+int SoundFilter_TableIndex(int pal, int rate);
+const int32_t *SoundFilter_HalfTable(int quality, int index);
