@@ -1,0 +1,131 @@
+// Files and folders with the semantics the front end expects of them: an existing
+// folder is no error to create, only empty folders are removed, and name patterns
+// compare letters without case.
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/plat_internal.h"
+#include "platform/plat_sys.h"
+
+char platExeFolderOverride[PLAT_PATH_MAX];
+
+bool PlatFs_ExePath(char *buf, int size)
+{
+    if (!buf || size <= 0)
+        return false;
+    if (platExeFolderOverride[0]) {
+        int n = std::snprintf(buf, size, "%s/tolvane", platExeFolderOverride);
+        return n >= 0 && n < size;
+    }
+    char path[PLAT_PATH_MAX * 2];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0 || n >= size) {
+        buf[0] = 0;
+        return false;
+    }
+    std::memcpy(buf, path, n);
+    buf[n] = 0;
+    return true;
+}
+
+bool PlatFs_MakeDir(const char *path)
+{
+    if (mkdir(path, 0777) == 0)
+        return true;
+    return errno == EEXIST && PlatFs_IsDir(path);
+}
+
+bool PlatFs_RemoveDir(const char *path)
+{
+    return rmdir(path) == 0;                 // rmdir refuses folders with entries
+}
+
+bool PlatFs_Match(const char *pattern, const char *name)
+{
+    // "*.*" matches every name, with or without a dot, as the system's lists do.
+    if (std::strcmp(pattern, "*.*") == 0)
+        return true;
+    return fnmatch(pattern, name, FNM_CASEFOLD | FNM_NOESCAPE) == 0;
+}
+
+int PlatFs_List(const char *dir, const char *pattern, PlatFsListFn fn, void *user)
+{
+    DIR *d = opendir(dir && dir[0] ? dir : ".");
+    if (!d)
+        return -1;
+    int count = 0;
+    std::string base = dir && dir[0] ? dir : ".";
+    if (base.back() != '/')
+        base += '/';
+    while (struct dirent *entry = readdir(d)) {
+        const char *name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        if (!PlatFs_Match(pattern, name))
+            continue;
+        std::string full = base + name;
+        struct stat st;
+        bool isDir = false;
+        if (stat(full.c_str(), &st) == 0)
+            isDir = S_ISDIR(st.st_mode);
+        bool readOnly = access(full.c_str(), W_OK) != 0;
+        count++;
+        if (fn && !fn(name, isDir, readOnly, user))
+            break;
+    }
+    closedir(d);
+    return count;
+}
+
+bool PlatFs_Exists(const char *path)
+{
+    return access(path, F_OK) == 0;
+}
+
+bool PlatFs_IsWritable(const char *path)
+{
+    return access(path, W_OK) == 0;
+}
+
+bool PlatFs_IsDir(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PlatFs_SetCwd(const char *path)
+{
+    return chdir(path) == 0;
+}
+
+bool Plat_Protect(const uint8_t *in, int n, uint8_t *out, int outMax, int *outLen)
+{
+    (void)in, (void)n, (void)out, (void)outMax;
+    if (outLen)
+        *outLen = 0;
+    return false;
+}
+
+bool Plat_Unprotect(const uint8_t *in, int n, uint8_t *out, int outMax, int *outLen)
+{
+    (void)in, (void)n, (void)out, (void)outMax;
+    if (outLen)
+        *outLen = 0;
+    return false;
+}
+
+bool Plat_SetHighPriority(bool high)
+{
+    // Nice values: -10 needs CAP_SYS_NICE, so an ordinary user gets false here.
+    // Going back to normal can fail too for the same reason once raised.
+    errno = 0;
+    return setpriority(PRIO_PROCESS, 0, high ? -10 : 0) == 0;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The seam between the SDL backend's window, event pump and presentation (sdl_*.cpp)
+// and its UI layer (ImGui menus and dialogs, ui_*.cpp). Only the SDL backend includes it.
+
+#include <SDL.h>
+
+#include "platform/plat.h"
+
+// ---- Provided by the UI layer (ui_*.cpp) ------------------------------------------
+
+// Called by the pump before the main window sees each SDL event. True when the UI
+// consumed it (the pump then does not translate it into a PlatEvent). Events of
+// dialog windows go here too.
+bool PlatUiSdl_HandleEvent(const SDL_Event *event);
+// Called by the pump when a UI frame is due (every pump at most once per 1/60 s, and
+// at once after an event reached the UI): NewFrame ... Render for every UI window,
+// then the dialog procedures receive the events of that frame.
+void PlatUiSdl_Frame(void);
+// Called by the presentation of the main window after the picture has been copied to
+// the renderer and before SDL_RenderPresent: draws the main window's UI (menu bar).
+void PlatUiSdl_DrawMain(void);
+// The height in window pixels of the menu bar while it is shown (0 while hidden). The
+// client area starts that far below the window's top.
+int PlatUiSdl_MenuBarHeight(void);
+// The height the menu bar would take when shown (for PlatWin_AdjustRect with menu).
+int PlatUiSdl_MenuBarHeightShown(void);
+// True while a UI text field takes the keyboard: the foreground keyboard then reads
+// as not acquired, so typing fires no hot keys.
+bool PlatUiSdl_WantsKeyboard(void);
+// The SDL backend starts and ends (after the main window exists / before it goes).
+void PlatUiSdl_Init(void);
+void PlatUiSdl_Shutdown(void);
+
+// ---- Provided by the window and pump (sdl_*.cpp) ------------------------------------
+
+// The main window and its renderer; null before PlatWin_Create and after destroy.
+SDL_Window *PlatSdl_MainWindow(void);
+SDL_Renderer *PlatSdl_MainRenderer(void);
+// Translates an SDL event into main-window events (queued) without asking the UI.
+// Nested loops (modal dialogs, the menu loop) call it for the events the UI does not
+// consume, so key state, activation and quit stay current.
+void PlatSdl_HandleMainEvent(const SDL_Event *event);
+// Draws the main window again now: the picture, then PlatUiSdl_DrawMain, then present.
+void PlatSdl_PresentMain(void);
+// Tells the window layer the menu bar was shown or hidden or changed height: the
+// window keeps its client size (as a menu change does on the original system).
+void PlatSdl_MenuBarChanged(void);
