@@ -1,48 +1,126 @@
 #include "cpu/cpu.h"
 
-#include <cstdio>
 #include <cstring>
 
-// Minimal bodies while the instruction set is being built.
+#include "core/apu.h"
+#include "cpu/opcodes.h"
 
 CpuState cpuState;
 CpuState cpuPreviewBackup;
 int32_t cpuTimestamp;
 uint64_t cpuTimestampBase;
 uint8_t NZ_FLAG_TABLE[256];
-const uint8_t CPU_CYCLE_TABLE[256] = {};
 void (*CpuCycleHook)(int32_t cycles);
 void (*Cpu_Run)(int32_t dots) = Cpu_RunFast;
 int32_t cpuDotUnits = DOT_UNITS_NTSC;
 
+// Base cycles, charged at the fetch. Stores and read-modify-write instructions include
+// their dummy read; page crossings of indexed reads and taken branches are charged at
+// execution. Jam opcodes count 2 here and charge the rest when they run.
+// clang-format off
+const uint8_t CPU_CYCLE_TABLE[256] = {
+    // 0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F
+       7, 6, 2, 8, 3, 3, 5, 5, 3, 2, 2, 2, 4, 4, 6, 6,   /* 0x */
+       2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,   /* 1x */
+       6, 6, 2, 8, 3, 3, 5, 5, 4, 2, 2, 2, 4, 4, 6, 6,   /* 2x */
+       2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,   /* 3x */
+       6, 6, 2, 8, 3, 3, 5, 5, 3, 2, 2, 2, 3, 4, 6, 6,   /* 4x */
+       2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,   /* 5x */
+       6, 6, 2, 8, 3, 3, 5, 5, 4, 2, 2, 2, 5, 4, 6, 6,   /* 6x */
+       2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,   /* 7x */
+       2, 6, 2, 6, 3, 3, 3, 3, 2, 2, 2, 2, 4, 4, 4, 4,   /* 8x */
+       2, 6, 2, 6, 4, 4, 4, 4, 2, 5, 2, 5, 5, 5, 5, 5,   /* 9x */
+       2, 6, 2, 6, 3, 3, 3, 3, 2, 2, 2, 2, 4, 4, 4, 4,   /* Ax */
+       2, 5, 2, 5, 4, 4, 4, 4, 2, 4, 2, 4, 4, 4, 4, 4,   /* Bx */
+       2, 6, 2, 8, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 6,   /* Cx */
+       2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,   /* Dx */
+       2, 6, 2, 8, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 6,   /* Ex */
+       2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 4, 4, 7, 7,   /* Fx */
+};
+// clang-format on
+
+// clang-format off
 StateEntry CpuStateEntries[] = {
-    {&cpuState.pc, 2 | STATE_MULTIBYTE, "PC"},
-    {&cpuState.a, 1, "A"},
-    {&cpuState.p, 1, "P"},
-    {&cpuState.x, 1, "X"},
-    {&cpuState.y, 1, "Y"},
-    {&cpuState.s, 1, "S"},
-    {InternalRam, 0x800, "RAM"},
-    {nullptr, 0, nullptr},
+    { &cpuState.pc,                2 | STATE_MULTIBYTE, "PC"   },
+    { &cpuState.a,                 1,                   "A"    },
+    { &cpuState.p,                 1,                   "P"    },
+    { &cpuState.x,                 1,                   "X"    },
+    { &cpuState.y,                 1,                   "Y"    },
+    { &cpuState.s,                 1,                   "S"    },
+    { InternalRam,                 0x800,               "RAM"  },
+    { nullptr,                     0,                   nullptr },
 };
 
 StateEntry CpuTimingStateEntries[] = {
-    {&cpuState.jammed, 1, "JAMM"},
-    {&cpuState.pendingInterrupts, 4 | STATE_MULTIBYTE, "IQLB"},
-    {&cpuState.extraCycles, 4 | STATE_MULTIBYTE, "ICoa"},
-    {&cpuState.budget, 4 | STATE_MULTIBYTE, "ICou"},
-    {&cpuTimestampBase, 8 | STATE_MULTIBYTE, "TSBS"},
-    {nullptr, 0, nullptr},
+    { &cpuState.jammed,            1,                   "JAMM" },
+    { &cpuState.pendingInterrupts, 4 | STATE_MULTIBYTE, "IQLB" },
+    { &cpuState.extraCycles,       4 | STATE_MULTIBYTE, "ICoa" },
+    { &cpuState.budget,            4 | STATE_MULTIBYTE, "ICou" },
+    { &cpuTimestampBase,           8 | STATE_MULTIBYTE, "TSBS" },
+    { nullptr,                     0,                   nullptr },
+};
+// clang-format on
+
+// The fast loop's bus: tables for everything but the zero page and the stack page, which
+// are read and written in InternalRam directly.
+struct Cpu_FastAccess {
+    static CPU_INLINE uint8_t Read(uint32_t address)
+    {
+        uint8_t v = BusReadTable[address](address);
+        cpuState.dataBus = v;
+        return v;
+    }
+    static CPU_INLINE void Write(uint32_t address, uint8_t value)
+    {
+        BusWriteTable[address](address, value);
+    }
+    static CPU_INLINE uint8_t ReadZp(uint32_t address)
+    {
+        uint8_t v = InternalRam[address];
+        cpuState.dataBus = v;
+        return v;
+    }
+    static CPU_INLINE void WriteZp(uint32_t address, uint8_t value)
+    {
+        InternalRam[address] = value;
+    }
+    static CPU_INLINE uint8_t ReadStack(uint32_t address)
+    {
+        return ReadZp(address);
+    }
+    static CPU_INLINE void WriteStack(uint32_t address, uint8_t value)
+    {
+        InternalRam[address] = value;
+    }
 };
 
 void Cpu_RunFast(int32_t dots)
 {
-    cpuState.budget += dots * cpuDotUnits;
-}
-
-void Cpu_RunHooked(int32_t dots)
-{
-    cpuState.budget += dots * cpuDotUnits;
+    CpuState &c = cpuState;
+    c.budget += dots * cpuDotUnits;
+    uint16_t pc = c.pc;
+    while (c.budget > 0) {
+        if (__builtin_expect(c.pendingInterrupts != 0, 0)) {
+            if (Cpu_Modes<Cpu_FastAccess>::CheckInterrupts(pc) && c.budget <= 0) {
+                c.pAtFetch = c.p;
+                break;
+            }
+        }
+        c.pAtFetch = c.p;
+        c.pc = pc;
+        uint8_t opcode = Cpu_FastAccess::Read(pc);
+        int32_t base = CPU_CYCLE_TABLE[opcode];
+        int32_t cycles = c.extraCycles + base;
+        c.extraCycles = 0;
+        cpuTimestamp += base;
+        c.budget -= base * CPU_CYCLE_UNITS;
+        if (CpuCycleHook)
+            CpuCycleHook(cycles);
+        Apu_CpuCycles(cycles);
+        pc++;
+        Cpu_Execute<Cpu_FastAccess>(opcode, pc);
+    }
+    c.pc = pc;
 }
 
 void Cpu_Init(void)
@@ -55,42 +133,81 @@ void Cpu_Init(void)
 
 void Cpu_Power(void)
 {
-    cpuState.pc = 0;
-    cpuState.a = cpuState.x = cpuState.y = cpuState.s = cpuState.p = 0;
-    cpuState.pAtFetch = cpuState.jammed = cpuState.dataBus = 0;
-    cpuState.budget = cpuState.extraCycles = cpuState.pendingInterrupts = 0;
+    CpuState &c = cpuState;
+    c.pc = 0;
+    c.a = c.x = c.y = c.s = c.p = 0;
+    c.pAtFetch = 0;
+    c.jammed = 0;
+    c.dataBus = 0;
+    c.budget = 0;
+    c.extraCycles = 0;
+    c.pendingInterrupts = 0;
     cpuTimestamp = 0;
     Cpu_RequestReset();
 }
 
-void Cpu_RequestReset(void) { cpuState.pendingInterrupts = INT_RESET_PENDING; }
-void Cpu_RaiseIrq(int32_t mask) { cpuState.pendingInterrupts |= mask; }
-void Cpu_LowerIrq(int32_t mask) { cpuState.pendingInterrupts &= ~mask; }
-void Cpu_RequestNmi(void) { cpuState.pendingInterrupts |= INT_NMI_PENDING; }
-void Cpu_RequestDelayedNmi(void) { cpuState.pendingInterrupts |= INT_NMI_DELAYED; }
-void Cpu_DebugNmi(void) { cpuState.pendingInterrupts |= INT_NMI_PENDING; }
-void Cpu_DebugIrq(void) { cpuState.pendingInterrupts |= INT_ONE_SHOT_IRQ; }
+void Cpu_RequestReset(void)
+{
+    cpuState.pendingInterrupts = INT_RESET_PENDING;
+}
+
+void Cpu_RaiseIrq(int32_t mask)
+{
+    cpuState.pendingInterrupts |= mask;
+}
+
+void Cpu_LowerIrq(int32_t mask)
+{
+    cpuState.pendingInterrupts &= ~mask;
+}
+
+void Cpu_RequestNmi(void)
+{
+    cpuState.pendingInterrupts |= INT_NMI_PENDING;
+}
+
+void Cpu_RequestDelayedNmi(void)
+{
+    cpuState.pendingInterrupts |= INT_NMI_DELAYED;
+}
+
+void Cpu_DebugNmi(void)
+{
+    cpuState.pendingInterrupts |= INT_NMI_PENDING;
+}
+
+void Cpu_DebugIrq(void)
+{
+    cpuState.pendingInterrupts |= INT_ONE_SHOT_IRQ;
+}
 
 uint8_t Cpu_DmaRead(uint32_t address)
 {
-    cpuState.extraCycles += 1;
-    cpuTimestamp += 1;
-    cpuState.budget -= CPU_CYCLE_UNITS;
-    cpuState.dataBus = BusReadTable[address & 0xFFFF](address & 0xFFFF);
-    return cpuState.dataBus;
+    address &= 0xFFFF;
+    Cpu_Charge(1);
+    uint8_t v = BusReadTable[address](address);
+    cpuState.dataBus = v;
+    return v;
 }
 
 void Cpu_DmaWrite(uint32_t address, uint8_t value)
 {
-    cpuState.extraCycles += 1;
-    cpuTimestamp += 1;
-    cpuState.budget -= CPU_CYCLE_UNITS;
-    BusWriteTable[address & 0xFFFF](address & 0xFFFF, value);
+    address &= 0xFFFF;
+    Cpu_Charge(1);
+    BusWriteTable[address](address, value);
 }
 
 void Cpu_PeekVectors(uint16_t *reset, uint16_t *irq, uint16_t *nmi)
 {
-    *reset = *irq = *nmi = 0;
+    // A caller that already peeks keeps its protection: the flag is restored, not cleared.
+    int32_t wasPeeking = debugPeekActive;
+    uint8_t dataBus = cpuState.dataBus;
+    debugPeekActive = 1;
+    *reset = uint16_t(BusReadTable[0xFFFC](0xFFFC) | (BusReadTable[0xFFFD](0xFFFD) << 8));
+    *nmi = uint16_t(BusReadTable[0xFFFA](0xFFFA) | (BusReadTable[0xFFFB](0xFFFB) << 8));
+    *irq = uint16_t(BusReadTable[0xFFFE](0xFFFE) | (BusReadTable[0xFFFF](0xFFFF) << 8));
+    cpuState.dataBus = dataBus;
+    debugPeekActive = wasPeeking;
 }
 
 void Cpu_SetHooks(CpuInstructionHook instructionHook, CpuReadHook readHook,
@@ -109,11 +226,14 @@ void Cpu_SetVideoSystem(int pal)
 
 int Cpu_CheckLoadedState(void)
 {
+    // A budget is a small overdraft at most (one instruction plus DMA); anything else
+    // would make one slice run for millions of cycles and overflow cpuTimestamp * 48.
+    if (cpuState.budget > 0 || cpuState.budget < -CPU_CYCLE_UNITS * 1024)
+        return 0;
+    if (cpuState.extraCycles < 0 || cpuState.extraCycles > 1024)
+        return 0;
+    cpuState.jammed = cpuState.jammed ? 1 : 0;
+    cpuState.pendingInterrupts &= INT_DEFINED_BITS;
     cpuState.pAtFetch = cpuState.p;
     return 1;
-}
-
-int Cpu_FormatTrace(char *buffer, size_t size, uint64_t cycles)
-{
-    return std::snprintf(buffer, size, "%04X CYC:%llu", cpuState.pc, (unsigned long long)cycles);
 }

@@ -1,0 +1,691 @@
+#pragma once
+// The instruction set, written once and instantiated per access policy, so the fast loop,
+// the hooked loop's real pass and its preview pass run the same instruction code and
+// cannot drift apart. Private to cpu/: included by cpu.cpp (fast loop) and
+// run_hooked.cpp (hooked loop).
+//
+// An access policy is a struct of static functions:
+//   Read(address) / Write(address, value)      every access through the bus (or hooks)
+//   ReadZp / WriteZp (0-$FF), ReadStack / WriteStack ($100-$1FF)
+// Reads store their byte in the data-bus latch; writes never touch it. The fast policy
+// reaches the zero page and the stack in InternalRam directly; the hooked policies send
+// them through the hooks like everything else.
+//
+// The program counter lives in a local of the caller and is passed by reference; the
+// other registers stay in cpuState, since handlers called mid-instruction may look at
+// them.
+
+#include "cpu/cpu.h"
+
+#if defined(__GNUC__)
+#define CPU_INLINE inline __attribute__((always_inline))
+#else
+#define CPU_INLINE inline
+#endif
+
+// Charges k cycles at once to every clock: the invariant cpuTimestamp * 48 + budget
+// stays constant, and the next fetch reports them to the cycle hooks.
+static CPU_INLINE void Cpu_Charge(int32_t cycles)
+{
+    cpuState.extraCycles += cycles;
+    cpuTimestamp += cycles;
+    cpuState.budget -= cycles * CPU_CYCLE_UNITS;
+}
+
+static CPU_INLINE void Cpu_SetNz(uint8_t value)
+{
+    cpuState.p = uint8_t((cpuState.p & ~(FLAG_N | FLAG_Z)) | NZ_FLAG_TABLE[value]);
+}
+
+// ---- Operations on a value already read --------------------------------------------
+
+static CPU_INLINE void Op_Ora(uint8_t m)
+{
+    cpuState.a |= m;
+    Cpu_SetNz(cpuState.a);
+}
+
+static CPU_INLINE void Op_And(uint8_t m)
+{
+    cpuState.a &= m;
+    Cpu_SetNz(cpuState.a);
+}
+
+static CPU_INLINE void Op_Eor(uint8_t m)
+{
+    cpuState.a ^= m;
+    Cpu_SetNz(cpuState.a);
+}
+
+// Binary only: the D flag never changes the arithmetic on this processor.
+static CPU_INLINE void Op_Adc(uint8_t m)
+{
+    uint32_t a = cpuState.a;
+    uint32_t t = a + m + (cpuState.p & FLAG_C);
+    uint8_t p = uint8_t(cpuState.p & ~(FLAG_C | FLAG_V | FLAG_N | FLAG_Z));
+    p |= uint8_t(t >> 8);                             // carry out
+    p |= uint8_t((~(a ^ m) & (a ^ t) & 0x80) >> 1);  // V
+    cpuState.a = uint8_t(t);
+    cpuState.p = uint8_t(p | NZ_FLAG_TABLE[uint8_t(t)]);
+}
+
+static CPU_INLINE void Op_Sbc(uint8_t m)
+{
+    uint32_t a = cpuState.a;
+    uint32_t t = a - m - (1 - (cpuState.p & FLAG_C));
+    uint8_t p = uint8_t(cpuState.p & ~(FLAG_C | FLAG_V | FLAG_N | FLAG_Z));
+    p |= uint8_t(((t >> 8) & 1) ^ 1);                // no borrow
+    p |= uint8_t(((a ^ t) & (a ^ m) & 0x80) >> 1);
+    cpuState.a = uint8_t(t);
+    cpuState.p = uint8_t(p | NZ_FLAG_TABLE[uint8_t(t)]);
+}
+
+static CPU_INLINE void Op_Compare(uint8_t reg, uint8_t m)
+{
+    uint32_t t = uint32_t(reg) - m;
+    cpuState.p = uint8_t((cpuState.p & ~(FLAG_C | FLAG_N | FLAG_Z)) | (((t >> 8) & 1) ^ 1) |
+                         NZ_FLAG_TABLE[uint8_t(t)]);
+}
+
+static CPU_INLINE void Op_Cmp(uint8_t m)
+{
+    Op_Compare(cpuState.a, m);
+}
+
+static CPU_INLINE void Op_Bit(uint8_t m)
+{
+    cpuState.p = uint8_t((cpuState.p & ~(FLAG_N | FLAG_V | FLAG_Z)) | (m & (FLAG_N | FLAG_V)) |
+                         ((cpuState.a & m) ? 0 : FLAG_Z));
+}
+
+static CPU_INLINE void Op_Lda(uint8_t m)
+{
+    cpuState.a = m;
+    Cpu_SetNz(m);
+}
+
+static CPU_INLINE void Op_Ldx(uint8_t m)
+{
+    cpuState.x = m;
+    Cpu_SetNz(m);
+}
+
+static CPU_INLINE void Op_Ldy(uint8_t m)
+{
+    cpuState.y = m;
+    Cpu_SetNz(m);
+}
+
+static CPU_INLINE void Op_Lax(uint8_t m)
+{
+    cpuState.a = cpuState.x = m;
+    Cpu_SetNz(m);
+}
+
+static CPU_INLINE void Op_Las(uint8_t m)
+{
+    uint8_t v = uint8_t(m & cpuState.s);
+    cpuState.a = cpuState.x = cpuState.s = v;
+    Cpu_SetNz(v);
+}
+
+static CPU_INLINE void Op_Nop(uint8_t m)
+{
+    (void)m;
+}
+
+// Read-modify-write operations: take the old value, return the new one.
+static CPU_INLINE uint8_t Op_Asl(uint8_t m)
+{
+    cpuState.p = uint8_t((cpuState.p & ~FLAG_C) | (m >> 7));
+    m = uint8_t(m << 1);
+    Cpu_SetNz(m);
+    return m;
+}
+
+static CPU_INLINE uint8_t Op_Lsr(uint8_t m)
+{
+    cpuState.p = uint8_t((cpuState.p & ~FLAG_C) | (m & 1));
+    m >>= 1;
+    Cpu_SetNz(m);
+    return m;
+}
+
+static CPU_INLINE uint8_t Op_Rol(uint8_t m)
+{
+    uint8_t r = uint8_t((m << 1) | (cpuState.p & FLAG_C));
+    cpuState.p = uint8_t((cpuState.p & ~FLAG_C) | (m >> 7));
+    Cpu_SetNz(r);
+    return r;
+}
+
+static CPU_INLINE uint8_t Op_Ror(uint8_t m)
+{
+    uint8_t r = uint8_t((m >> 1) | ((cpuState.p & FLAG_C) << 7));
+    cpuState.p = uint8_t((cpuState.p & ~FLAG_C) | (m & 1));
+    Cpu_SetNz(r);
+    return r;
+}
+
+static CPU_INLINE uint8_t Op_Inc(uint8_t m)
+{
+    m++;
+    Cpu_SetNz(m);
+    return m;
+}
+
+static CPU_INLINE uint8_t Op_Dec(uint8_t m)
+{
+    m--;
+    Cpu_SetNz(m);
+    return m;
+}
+
+static CPU_INLINE uint8_t Op_Slo(uint8_t m)
+{
+    cpuState.p = uint8_t((cpuState.p & ~FLAG_C) | (m >> 7));
+    m = uint8_t(m << 1);
+    Op_Ora(m);
+    return m;
+}
+
+static CPU_INLINE uint8_t Op_Rla(uint8_t m)
+{
+    uint8_t r = uint8_t((m << 1) | (cpuState.p & FLAG_C));
+    cpuState.p = uint8_t((cpuState.p & ~FLAG_C) | (m >> 7));
+    Op_And(r);
+    return r;
+}
+
+static CPU_INLINE uint8_t Op_Sre(uint8_t m)
+{
+    cpuState.p = uint8_t((cpuState.p & ~FLAG_C) | (m & 1));
+    m >>= 1;
+    Op_Eor(m);
+    return m;
+}
+
+static CPU_INLINE uint8_t Op_Rra(uint8_t m)
+{
+    uint8_t r = uint8_t((m >> 1) | ((cpuState.p & FLAG_C) << 7));
+    cpuState.p = uint8_t((cpuState.p & ~FLAG_C) | (m & 1));  // carry into the ADC
+    Op_Adc(r);
+    return r;
+}
+
+static CPU_INLINE uint8_t Op_Dcp(uint8_t m)
+{
+    m--;
+    Op_Compare(cpuState.a, m);
+    return m;
+}
+
+static CPU_INLINE uint8_t Op_Isc(uint8_t m)
+{
+    m++;
+    Op_Sbc(m);
+    return m;
+}
+
+// ---- Addressing -------------------------------------------------------------------
+
+template <class Access> struct Cpu_Modes {
+    static CPU_INLINE uint8_t Fetch(uint16_t &pc)
+    {
+        uint8_t v = Access::Read(pc);
+        pc++;
+        return v;
+    }
+
+    static CPU_INLINE uint32_t Absolute(uint16_t &pc)
+    {
+        uint32_t lo = Fetch(pc);
+        uint32_t hi = Fetch(pc);
+        return lo | (hi << 8);
+    }
+
+    static CPU_INLINE uint32_t ZeroPageIndexed(uint16_t &pc, uint8_t index)
+    {
+        return uint8_t(Fetch(pc) + index);
+    }
+
+    // Indexed read: the un-carried address is read (and a cycle charged) only when the
+    // index carries into the high byte.
+    static CPU_INLINE uint32_t IndexedRead(uint32_t base, uint8_t index)
+    {
+        uint32_t target = base + index;
+        if (__builtin_expect(((base ^ target) & 0x100) != 0, 0)) {
+            Access::Read((base & 0xFF00) | (target & 0xFF));
+            Cpu_Charge(1);
+        }
+        return target & 0xFFFF;
+    }
+
+    // Indexed store or read-modify-write: the un-carried address is always read first;
+    // its cycle is part of the base count.
+    static CPU_INLINE uint32_t IndexedWrite(uint32_t base, uint8_t index)
+    {
+        uint32_t target = base + index;
+        Access::Read((base & 0xFF00) | (target & 0xFF));
+        return target & 0xFFFF;
+    }
+
+    // The pointer of (zp,X) and (zp),Y wraps within the zero page.
+    static CPU_INLINE uint32_t ZeroPagePointer(uint32_t zp)
+    {
+        uint32_t lo = Access::ReadZp(zp);
+        uint32_t hi = Access::ReadZp((zp + 1) & 0xFF);
+        return lo | (hi << 8);
+    }
+
+    static CPU_INLINE uint32_t IndirectX(uint16_t &pc)
+    {
+        return ZeroPagePointer(uint8_t(Fetch(pc) + cpuState.x));
+    }
+
+    static CPU_INLINE uint32_t IndirectYBase(uint16_t &pc)
+    {
+        return ZeroPagePointer(Fetch(pc));
+    }
+
+    // Read-modify-write through the bus: the unchanged value is written back before the
+    // result (registers with side effects see both writes).
+    template <uint8_t (*Op)(uint8_t)> static CPU_INLINE void ModifyBus(uint32_t address)
+    {
+        uint8_t m = Access::Read(address);
+        Access::Write(address, m);
+        Access::Write(address, Op(m));
+    }
+
+    // On the zero page there is one read and one write.
+    template <uint8_t (*Op)(uint8_t)> static CPU_INLINE void ModifyZp(uint32_t address)
+    {
+        uint8_t m = Access::ReadZp(address);
+        Access::WriteZp(address, Op(m));
+    }
+
+    static CPU_INLINE void Push(uint8_t value)
+    {
+        Access::WriteStack(0x100u | cpuState.s, value);
+        cpuState.s--;
+    }
+
+    static CPU_INLINE uint8_t Pull(void)
+    {
+        cpuState.s++;
+        return Access::ReadStack(0x100u | cpuState.s);
+    }
+
+    static CPU_INLINE void Branch(uint16_t &pc, bool taken)
+    {
+        if (!taken) {
+            pc++;                            // the offset byte is not read
+            return;
+        }
+        int8_t offset = int8_t(Fetch(pc));
+        uint16_t target = uint16_t(pc + offset);
+        Cpu_Charge(((target ^ pc) & 0xFF00) ? 2 : 1);
+        pc = target;
+    }
+
+    // NMI and IRQ entry: 7 cycles, no dummy reads, B clear and bit 5 set in the pushed
+    // status.
+    static CPU_INLINE void EnterInterrupt(uint16_t &pc, uint32_t vector)
+    {
+        Cpu_Charge(INTERRUPT_ENTRY_CYCLES);
+        Push(uint8_t(pc >> 8));
+        Push(uint8_t(pc));
+        Push(uint8_t((cpuState.p & ~FLAG_B) | FLAG_U));
+        cpuState.p |= FLAG_I;
+        uint32_t lo = Access::Read(vector);
+        uint32_t hi = Access::Read(vector + 1);
+        pc = uint16_t(lo | (hi << 8));
+    }
+
+    // The interrupt check of one instruction boundary. Returns true when a reset or an
+    // interrupt was taken.
+    static CPU_INLINE bool CheckInterrupts(uint16_t &pc)
+    {
+        int32_t pending = cpuState.pendingInterrupts;
+        bool taken = false;
+        if (pending & INT_RESET_PENDING) {
+            // No pushes and no cycles; S, A, X, Y keep their values.
+            uint32_t lo = Access::Read(0xFFFC);
+            uint32_t hi = Access::Read(0xFFFD);
+            pc = uint16_t(lo | (hi << 8));
+            cpuState.jammed = 0;
+            cpuState.p = FLAG_I;
+            cpuState.pAtFetch = FLAG_I;
+            cpuState.pendingInterrupts &= ~INT_RESET_PENDING;
+            taken = true;
+        } else if (pending & INT_NMI_DELAYED) {
+            cpuState.pendingInterrupts = (pending & ~INT_NMI_DELAYED) | INT_NMI_PENDING;
+        } else if (pending & INT_NMI_PENDING) {
+            if (!cpuState.jammed) {
+                EnterInterrupt(pc, 0xFFFA);
+                cpuState.pendingInterrupts &= ~INT_NMI_PENDING;
+                taken = true;
+            }
+        } else if (!(cpuState.pAtFetch & FLAG_I) && !cpuState.jammed) {
+            EnterInterrupt(pc, 0xFFFE);
+            taken = true;
+        }
+        cpuState.pendingInterrupts &= ~INT_ONE_SHOT_IRQ;
+        return taken;
+    }
+};
+
+// Executes one fetched opcode; pc points past the opcode on entry and at the next
+// instruction on return.
+template <class Access> static CPU_INLINE void Cpu_Execute(uint8_t opcode, uint16_t &pc)
+{
+    typedef Cpu_Modes<Access> M;
+    CpuState &c = cpuState;
+
+// Operand values of the reading modes.
+#define IMM() M::Fetch(pc)
+#define ZP() Access::ReadZp(M::Fetch(pc))
+#define ZPX() Access::ReadZp(M::ZeroPageIndexed(pc, c.x))
+#define ZPY() Access::ReadZp(M::ZeroPageIndexed(pc, c.y))
+#define ABS() Access::Read(M::Absolute(pc))
+#define ABSX() Access::Read(M::IndexedRead(M::Absolute(pc), c.x))
+#define ABSY() Access::Read(M::IndexedRead(M::Absolute(pc), c.y))
+#define INDX() Access::Read(M::IndirectX(pc))
+#define INDY() Access::Read(M::IndexedRead(M::IndirectYBase(pc), c.y))
+// Effective addresses of the storing and read-modify-write modes.
+#define EA_ZP() M::Fetch(pc)
+#define EA_ZPX() M::ZeroPageIndexed(pc, c.x)
+#define EA_ZPY() M::ZeroPageIndexed(pc, c.y)
+#define EA_ABS() M::Absolute(pc)
+#define EA_ABSX() M::IndexedWrite(M::Absolute(pc), c.x)
+#define EA_ABSY() M::IndexedWrite(M::Absolute(pc), c.y)
+#define EA_INDX() M::IndirectX(pc)
+#define EA_INDY() M::IndexedWrite(M::IndirectYBase(pc), c.y)
+// The seven modes of an undocumented read-modify-write instruction.
+#define RMW7(zp, zpx, abs, absx, absy, indx, indy, Op)                                        \
+    case zp: M::template ModifyZp<Op>(EA_ZP()); break;                                          \
+    case zpx: M::template ModifyZp<Op>(EA_ZPX()); break;                                        \
+    case abs: M::template ModifyBus<Op>(EA_ABS()); break;                                       \
+    case absx: M::template ModifyBus<Op>(EA_ABSX()); break;                                     \
+    case absy: M::template ModifyBus<Op>(EA_ABSY()); break;                                     \
+    case indx: M::template ModifyBus<Op>(EA_INDX()); break;                                     \
+    case indy: M::template ModifyBus<Op>(EA_INDY()); break;
+// The four modes of a documented one (accumulator form separate).
+#define RMW4(zp, zpx, abs, absx, Op)                                                          \
+    case zp: M::template ModifyZp<Op>(EA_ZP()); break;                                          \
+    case zpx: M::template ModifyZp<Op>(EA_ZPX()); break;                                        \
+    case abs: M::template ModifyBus<Op>(EA_ABS()); break;                                       \
+    case absx: M::template ModifyBus<Op>(EA_ABSX()); break;
+// The eight modes of an accumulator read instruction.
+#define READ8(imm, zp, zpx, abs, absx, absy, indx, indy, Op)                                  \
+    case imm: Op(IMM()); break;                                                                 \
+    case zp: Op(ZP()); break;                                                                   \
+    case zpx: Op(ZPX()); break;                                                                 \
+    case abs: Op(ABS()); break;                                                                 \
+    case absx: Op(ABSX()); break;                                                               \
+    case absy: Op(ABSY()); break;                                                               \
+    case indx: Op(INDX()); break;                                                               \
+    case indy: Op(INDY()); break;
+
+    switch (opcode) {
+        // clang-format off
+        READ8(0x09, 0x05, 0x15, 0x0D, 0x1D, 0x19, 0x01, 0x11, Op_Ora)
+        READ8(0x29, 0x25, 0x35, 0x2D, 0x3D, 0x39, 0x21, 0x31, Op_And)
+        READ8(0x49, 0x45, 0x55, 0x4D, 0x5D, 0x59, 0x41, 0x51, Op_Eor)
+        READ8(0x69, 0x65, 0x75, 0x6D, 0x7D, 0x79, 0x61, 0x71, Op_Adc)
+        READ8(0xA9, 0xA5, 0xB5, 0xAD, 0xBD, 0xB9, 0xA1, 0xB1, Op_Lda)
+        READ8(0xC9, 0xC5, 0xD5, 0xCD, 0xDD, 0xD9, 0xC1, 0xD1, Op_Cmp)
+        READ8(0xE9, 0xE5, 0xF5, 0xED, 0xFD, 0xF9, 0xE1, 0xF1, Op_Sbc)
+    case 0xEB: Op_Sbc(IMM()); break;                        // undocumented copy of E9
+
+    case 0xA2: Op_Ldx(IMM()); break;
+    case 0xA6: Op_Ldx(ZP()); break;
+    case 0xB6: Op_Ldx(ZPY()); break;
+    case 0xAE: Op_Ldx(ABS()); break;
+    case 0xBE: Op_Ldx(ABSY()); break;
+    case 0xA0: Op_Ldy(IMM()); break;
+    case 0xA4: Op_Ldy(ZP()); break;
+    case 0xB4: Op_Ldy(ZPX()); break;
+    case 0xAC: Op_Ldy(ABS()); break;
+    case 0xBC: Op_Ldy(ABSX()); break;
+    case 0xE0: Op_Compare(c.x, IMM()); break;
+    case 0xE4: Op_Compare(c.x, ZP()); break;
+    case 0xEC: Op_Compare(c.x, ABS()); break;
+    case 0xC0: Op_Compare(c.y, IMM()); break;
+    case 0xC4: Op_Compare(c.y, ZP()); break;
+    case 0xCC: Op_Compare(c.y, ABS()); break;
+    case 0x24: Op_Bit(ZP()); break;
+    case 0x2C: Op_Bit(ABS()); break;
+
+    case 0xA7: Op_Lax(ZP()); break;
+    case 0xB7: Op_Lax(ZPY()); break;
+    case 0xAF: Op_Lax(ABS()); break;
+    case 0xBF: Op_Lax(ABSY()); break;
+    case 0xA3: Op_Lax(INDX()); break;
+    case 0xB3: Op_Lax(INDY()); break;
+    case 0xBB: Op_Las(ABSY()); break;
+
+    // Stores.
+    case 0x85: Access::WriteZp(EA_ZP(), c.a); break;
+    case 0x95: Access::WriteZp(EA_ZPX(), c.a); break;
+    case 0x8D: Access::Write(EA_ABS(), c.a); break;
+    case 0x9D: Access::Write(EA_ABSX(), c.a); break;
+    case 0x99: Access::Write(EA_ABSY(), c.a); break;
+    case 0x81: Access::Write(EA_INDX(), c.a); break;
+    case 0x91: Access::Write(EA_INDY(), c.a); break;
+    case 0x86: Access::WriteZp(EA_ZP(), c.x); break;
+    case 0x96: Access::WriteZp(EA_ZPY(), c.x); break;
+    case 0x8E: Access::Write(EA_ABS(), c.x); break;
+    case 0x84: Access::WriteZp(EA_ZP(), c.y); break;
+    case 0x94: Access::WriteZp(EA_ZPX(), c.y); break;
+    case 0x8C: Access::Write(EA_ABS(), c.y); break;
+    case 0x87: Access::WriteZp(EA_ZP(), uint8_t(c.a & c.x)); break;
+    case 0x97: Access::WriteZp(EA_ZPY(), uint8_t(c.a & c.x)); break;
+    case 0x8F: Access::Write(EA_ABS(), uint8_t(c.a & c.x)); break;
+    case 0x83: Access::Write(EA_INDX(), uint8_t(c.a & c.x)); break;
+        // clang-format on
+
+    // The high-byte stores: the value is ANDed with the base's high byte + 1 and goes to
+    // the carried address (no address corruption on a page crossing).
+    case 0x9F: {                                            // SHA abs,Y
+        uint32_t base = M::Absolute(pc);
+        uint32_t address = M::IndexedWrite(base, c.y);
+        Access::Write(address, uint8_t(c.a & c.x & ((base >> 8) + 1)));
+        break;
+    }
+    case 0x93: {                                            // SHA (zp),Y
+        uint32_t base = M::IndirectYBase(pc);
+        uint32_t address = M::IndexedWrite(base, c.y);
+        Access::Write(address, uint8_t(c.a & c.x & ((base >> 8) + 1)));
+        break;
+    }
+    case 0x9E: {                                            // SHX abs,Y
+        uint32_t base = M::Absolute(pc);
+        uint32_t address = M::IndexedWrite(base, c.y);
+        Access::Write(address, uint8_t(c.x & ((base >> 8) + 1)));
+        break;
+    }
+    case 0x9C: {                                            // SHY abs,X
+        uint32_t base = M::Absolute(pc);
+        uint32_t address = M::IndexedWrite(base, c.x);
+        Access::Write(address, uint8_t(c.y & ((base >> 8) + 1)));
+        break;
+    }
+    case 0x9B: {                                            // TAS abs,Y
+        uint32_t base = M::Absolute(pc);
+        uint32_t address = M::IndexedWrite(base, c.y);
+        c.s = uint8_t(c.a & c.x);
+        Access::Write(address, uint8_t(c.s & ((base >> 8) + 1)));
+        break;
+    }
+
+        // clang-format off
+    // Read-modify-write.
+    case 0x0A: c.a = Op_Asl(c.a); break;
+    case 0x4A: c.a = Op_Lsr(c.a); break;
+    case 0x2A: c.a = Op_Rol(c.a); break;
+    case 0x6A: c.a = Op_Ror(c.a); break;
+        RMW4(0x06, 0x16, 0x0E, 0x1E, Op_Asl)
+        RMW4(0x46, 0x56, 0x4E, 0x5E, Op_Lsr)
+        RMW4(0x26, 0x36, 0x2E, 0x3E, Op_Rol)
+        RMW4(0x66, 0x76, 0x6E, 0x7E, Op_Ror)
+        RMW4(0xE6, 0xF6, 0xEE, 0xFE, Op_Inc)
+        RMW4(0xC6, 0xD6, 0xCE, 0xDE, Op_Dec)
+        RMW7(0x07, 0x17, 0x0F, 0x1F, 0x1B, 0x03, 0x13, Op_Slo)
+        RMW7(0x27, 0x37, 0x2F, 0x3F, 0x3B, 0x23, 0x33, Op_Rla)
+        RMW7(0x47, 0x57, 0x4F, 0x5F, 0x5B, 0x43, 0x53, Op_Sre)
+        RMW7(0x67, 0x77, 0x6F, 0x7F, 0x7B, 0x63, 0x73, Op_Rra)
+        RMW7(0xC7, 0xD7, 0xCF, 0xDF, 0xDB, 0xC3, 0xD3, Op_Dcp)
+        RMW7(0xE7, 0xF7, 0xEF, 0xFF, 0xFB, 0xE3, 0xF3, Op_Isc)
+
+    // Undocumented immediates. ANE and LXA use the constant $EE for the unstable bits.
+    case 0x0B:
+    case 0x2B: Op_And(IMM()); c.p = uint8_t((c.p & ~FLAG_C) | (c.a >> 7)); break;   // ANC
+    case 0x4B: {                                                                     // ALR
+        uint8_t t = uint8_t(c.a & IMM());
+        c.p = uint8_t((c.p & ~FLAG_C) | (t & 1));
+        Op_Lda(uint8_t(t >> 1));
+        break;
+    }
+    case 0x6B: {                                                                     // ARR
+        uint8_t t = uint8_t(c.a & IMM());
+        uint8_t r = uint8_t((t >> 1) | ((c.p & FLAG_C) << 7));
+        uint8_t v = uint8_t(((t >> 7) ^ (t >> 6)) & 1);
+        c.p = uint8_t((c.p & ~(FLAG_C | FLAG_V)) | (t >> 7) | (v << 6));
+        Op_Lda(r);
+        break;
+    }
+    case 0x8B: Op_Lda(uint8_t((c.a | 0xEE) & c.x & IMM())); break;                  // ANE
+    case 0xAB: Op_Lax(uint8_t((c.a | 0xEE) & IMM())); break;                         // LXA
+    case 0xCB: {                                                                     // SBX
+        uint32_t t = uint32_t(c.a & c.x) - IMM();
+        c.x = uint8_t(t);
+        c.p = uint8_t((c.p & ~(FLAG_C | FLAG_N | FLAG_Z)) | (((t >> 8) & 1) ^ 1) |
+                      NZ_FLAG_TABLE[c.x]);
+        break;
+    }
+
+    // Implied.
+    case 0xAA: Op_Ldx(c.a); break;                          // TAX
+    case 0xA8: Op_Ldy(c.a); break;                          // TAY
+    case 0x8A: Op_Lda(c.x); break;                          // TXA
+    case 0x98: Op_Lda(c.y); break;                          // TYA
+    case 0xBA: Op_Ldx(c.s); break;                          // TSX
+    case 0x9A: c.s = c.x; break;                            // TXS: no flags
+    case 0xE8: Op_Ldx(uint8_t(c.x + 1)); break;             // INX
+    case 0xC8: Op_Ldy(uint8_t(c.y + 1)); break;             // INY
+    case 0xCA: Op_Ldx(uint8_t(c.x - 1)); break;             // DEX
+    case 0x88: Op_Ldy(uint8_t(c.y - 1)); break;             // DEY
+    case 0x18: c.p &= uint8_t(~FLAG_C); break;
+    case 0x38: c.p |= FLAG_C; break;
+    case 0x58: c.p &= uint8_t(~FLAG_I); break;              // acts on IRQs one instruction late
+    case 0x78: c.p |= FLAG_I; break;
+    case 0xB8: c.p &= uint8_t(~FLAG_V); break;
+    case 0xD8: c.p &= uint8_t(~FLAG_D); break;
+    case 0xF8: c.p |= FLAG_D; break;
+
+    case 0x1A: case 0x3A: case 0x5A: case 0x7A: case 0xDA: case 0xEA: case 0xFA:
+        break;                                              // NOP
+    case 0x80: case 0x82: case 0x89: case 0xC2: case 0xE2:
+    case 0x04: case 0x44: case 0x64:
+    case 0x14: case 0x34: case 0x54: case 0x74: case 0xD4: case 0xF4:
+        pc++;                                               // NOP: operand stepped over, unread
+        break;
+    case 0x0C: Op_Nop(ABS()); break;
+    case 0x1C: case 0x3C: case 0x5C: case 0x7C: case 0xDC: case 0xFC:
+        Op_Nop(ABSX());
+        break;
+
+    // Stack.
+    case 0x48: M::Push(c.a); break;                                   // PHA
+    case 0x08: M::Push(uint8_t(c.p | FLAG_B | FLAG_U)); break;        // PHP
+    case 0x68: Op_Lda(M::Pull()); break;                              // PLA
+    case 0x28: c.p = M::Pull(); break;                                // PLP: all 8 bits
+
+    // Flow.
+    case 0x10: M::Branch(pc, !(c.p & FLAG_N)); break;
+    case 0x30: M::Branch(pc, (c.p & FLAG_N) != 0); break;
+    case 0x50: M::Branch(pc, !(c.p & FLAG_V)); break;
+    case 0x70: M::Branch(pc, (c.p & FLAG_V) != 0); break;
+    case 0x90: M::Branch(pc, !(c.p & FLAG_C)); break;
+    case 0xB0: M::Branch(pc, (c.p & FLAG_C) != 0); break;
+    case 0xD0: M::Branch(pc, !(c.p & FLAG_Z)); break;
+    case 0xF0: M::Branch(pc, (c.p & FLAG_Z) != 0); break;
+        // clang-format on
+
+    case 0x4C:                                              // JMP abs
+        pc = uint16_t(M::Absolute(pc));
+        break;
+    case 0x6C: {                                            // JMP (ind): no page carry
+        uint32_t pointer = M::Absolute(pc);
+        uint32_t lo = Access::Read(pointer);
+        uint32_t hi = Access::Read((pointer & 0xFF00) | ((pointer + 1) & 0xFF));
+        pc = uint16_t(lo | (hi << 8));
+        break;
+    }
+    case 0x20: {                                            // JSR
+        uint32_t lo = M::Fetch(pc);
+        M::Push(uint8_t(pc >> 8));                          // pc is on JSR's last byte
+        M::Push(uint8_t(pc));
+        uint32_t hi = Access::Read(pc);
+        pc = uint16_t(lo | (hi << 8));
+        break;
+    }
+    case 0x60: {                                            // RTS
+        uint32_t lo = M::Pull();
+        uint32_t hi = M::Pull();
+        pc = uint16_t((lo | (hi << 8)) + 1);
+        break;
+    }
+    case 0x40: {                                            // RTI: the mask acts at once
+        c.p = M::Pull();
+        c.pAtFetch = c.p;
+        uint32_t lo = M::Pull();
+        uint32_t hi = M::Pull();
+        pc = uint16_t(lo | (hi << 8));
+        break;
+    }
+    case 0x00: {                                            // BRK: skips its padding byte
+        pc++;
+        M::Push(uint8_t(pc >> 8));
+        M::Push(uint8_t(pc));
+        M::Push(uint8_t(c.p | FLAG_B | FLAG_U));
+        c.p |= FLAG_I;
+        c.pAtFetch |= FLAG_I;
+        uint32_t lo = Access::Read(0xFFFE);
+        uint32_t hi = Access::Read(0xFFFF);
+        pc = uint16_t(lo | (hi << 8));
+        break;
+    }
+
+    // Jam: the processor stays on the opcode, fetching it again at every boundary, until
+    // a reset; 2 base + 255 extra cycles per pass keep time moving.
+    case 0x02: case 0x12: case 0x22: case 0x32: case 0x42: case 0x52:
+    case 0x62: case 0x72: case 0x92: case 0xB2: case 0xD2: case 0xF2:
+        pc--;
+        c.jammed = 1;
+        Cpu_Charge(JAM_EXTRA_CYCLES);
+        break;
+    }
+
+#undef IMM
+#undef ZP
+#undef ZPX
+#undef ZPY
+#undef ABS
+#undef ABSX
+#undef ABSY
+#undef INDX
+#undef INDY
+#undef EA_ZP
+#undef EA_ZPX
+#undef EA_ZPY
+#undef EA_ABS
+#undef EA_ABSX
+#undef EA_ABSY
+#undef EA_INDX
+#undef EA_INDY
+#undef RMW7
+#undef RMW4
+#undef READ8
+}

@@ -1,0 +1,137 @@
+// The debugger-hooked run loop: the same instructions as the fast loop (cpu/opcodes.h),
+// with every access through the debugger's read and write hooks (or the bus tables when
+// a hook is null, the zero page and stack included), an instruction hook before every
+// instruction, and, while a read or write hook is set, a side-effect-free preview of
+// each instruction so that breakpoints fire before it has done anything.
+
+#include "core/apu.h"
+#include "cpu/cpu.h"
+#include "cpu/opcodes.h"
+
+// Hooks are looked up at every access, so a change made from a callback acts at once.
+struct Cpu_HookedAccess {
+    static CPU_INLINE uint8_t Read(uint32_t address)
+    {
+        CpuReadHook hook = cpuState.readHook;
+        uint8_t v = hook ? hook(&cpuState, address) : BusReadTable[address](address);
+        cpuState.dataBus = v;
+        return v;
+    }
+    static CPU_INLINE void Write(uint32_t address, uint8_t value)
+    {
+        CpuWriteHook hook = cpuState.writeHook;
+        if (hook)
+            hook(&cpuState, address, value);
+        else
+            BusWriteTable[address](address, value);
+    }
+    static CPU_INLINE uint8_t ReadZp(uint32_t address)
+    {
+        return Read(address);
+    }
+    static CPU_INLINE void WriteZp(uint32_t address, uint8_t value)
+    {
+        Write(address, value);
+    }
+    static CPU_INLINE uint8_t ReadStack(uint32_t address)
+    {
+        return Read(address);
+    }
+    static CPU_INLINE void WriteStack(uint32_t address, uint8_t value)
+    {
+        Write(address, value);
+    }
+};
+
+// The preview pass: reads as in the real pass (with debugPeekActive set, so handlers that
+// honour it change nothing); writes reach the write hook, which discards them, and are
+// dropped when no write hook is set. Never performed on the bus.
+struct Cpu_PreviewAccess {
+    static CPU_INLINE uint8_t Read(uint32_t address)
+    {
+        return Cpu_HookedAccess::Read(address);
+    }
+    static CPU_INLINE void Write(uint32_t address, uint8_t value)
+    {
+        CpuWriteHook hook = cpuState.writeHook;
+        if (hook)
+            hook(&cpuState, address, value);
+    }
+    static CPU_INLINE uint8_t ReadZp(uint32_t address)
+    {
+        return Read(address);
+    }
+    static CPU_INLINE void WriteZp(uint32_t address, uint8_t value)
+    {
+        Write(address, value);
+    }
+    static CPU_INLINE uint8_t ReadStack(uint32_t address)
+    {
+        return Read(address);
+    }
+    static CPU_INLINE void WriteStack(uint32_t address, uint8_t value)
+    {
+        Write(address, value);
+    }
+};
+
+// Runs the instruction at pc without leaving a trace in the processor: everything it did
+// to the registers, the latch and the clocks is undone. What the debugger changed during
+// it survives: edits made to cpuPreviewBackup (the state callbacks see), and interrupt
+// requests and hook changes made in the live state.
+static void Cpu_Preview(void)
+{
+    cpuPreviewBackup = cpuState;
+    int32_t timestamp = cpuTimestamp;
+    debugPeekActive = 1;
+    cpuState.previewing = 1;
+
+    uint16_t pc = cpuState.pc;
+    uint8_t opcode = Cpu_PreviewAccess::Read(pc);
+    pc++;
+    Cpu_Execute<Cpu_PreviewAccess>(opcode, pc);
+
+    cpuPreviewBackup.pendingInterrupts = cpuState.pendingInterrupts;
+    cpuPreviewBackup.instructionHook = cpuState.instructionHook;
+    cpuPreviewBackup.readHook = cpuState.readHook;
+    cpuPreviewBackup.writeHook = cpuState.writeHook;
+    cpuState = cpuPreviewBackup;
+    cpuTimestamp = timestamp;
+    debugPeekActive = 0;
+}
+
+void Cpu_RunHooked(int32_t dots)
+{
+    CpuState &c = cpuState;
+    c.budget += dots * cpuDotUnits;
+    while (c.budget > 0) {
+        if (c.pendingInterrupts) {
+            uint16_t pc = c.pc;
+            bool taken = Cpu_Modes<Cpu_HookedAccess>::CheckInterrupts(pc);
+            c.pc = pc;
+            if (taken && c.budget <= 0) {
+                c.pAtFetch = c.p;
+                return;
+            }
+        }
+        if (c.instructionHook)
+            c.instructionHook(&c);
+        if (c.readHook || c.writeHook)
+            Cpu_Preview();
+
+        c.pAtFetch = c.p;
+        uint16_t pc = c.pc;
+        uint8_t opcode = Cpu_HookedAccess::Read(pc);
+        int32_t base = CPU_CYCLE_TABLE[opcode];
+        int32_t cycles = c.extraCycles + base;
+        c.extraCycles = 0;
+        cpuTimestamp += base;
+        c.budget -= base * CPU_CYCLE_UNITS;
+        if (CpuCycleHook)
+            CpuCycleHook(cycles);
+        Apu_CpuCycles(cycles);
+        pc++;
+        Cpu_Execute<Cpu_HookedAccess>(opcode, pc);
+        c.pc = pc;
+    }
+}
