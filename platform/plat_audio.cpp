@@ -105,6 +105,8 @@ PlatResult PlatAudio_Open(void)
     PlatResult r;
     if (PlatBk_Inject(PLAT_OP_AUDIO_OPEN, &r))
         return r;
+    if (!PlatBk_AudioAvailable())
+        return PLAT_FAIL;
     if (audio.open)
         PlatAudio_Close();
     audio.open = true;
@@ -230,7 +232,8 @@ PlatResult PlatAudio_Restore(void)
         return PLAT_FAIL;
     if (!audio.lost)
         return PLAT_OK;
-    if (!audio.deviceOpen && !Audio_OpenDevice())
+    // A lost device (unplugged, taken away) is opened again.
+    if (!Audio_OpenDevice())
         return PLAT_FAIL;
     PlatBk_AudioLock();
     std::memset(audio.ring, Audio_SilenceByte(), audio.ringSize);

@@ -615,3 +615,10 @@ void PlatGfx_WindowToMode(int winW, int winH, int *x, int *y)
     *x = (int)((int64_t)(*x - fit.l) * gfx.modeW / fw);
     *y = (int)((int64_t)(*y - fit.t) * gfx.modeH / fh);
 }
+
+void PlatGfx_LoseAll(void)
+{
+    for (PlatSurface *s : gfx.surfaces)
+        s->lost = true;
+    gfx.changed = true;
+}

@@ -29,6 +29,7 @@ void PlatBk_LeaveExclusive(void);
 void PlatBk_Present(const uint32_t *rgb, int w, int h);
 // The sound device: opened at rate/bits (mono); its callback calls
 // PlatAudioRing_DeviceRead. Lock/Unlock keep the callback out.
+bool PlatBk_AudioAvailable(void);
 bool PlatBk_AudioOpen(int rate, int bits);
 void PlatBk_AudioClose(void);
 void PlatBk_AudioLock(void);
@@ -83,3 +84,8 @@ struct PlatAudioCaps {
 extern PlatAudioCaps platAudioCaps;
 // The program's activation as the sound device sees it (read on the device's thread).
 void PlatAudioRing_SetActive(bool active);
+
+// Every surface becomes lost (another program took the display).
+void PlatGfx_LoseAll(void);
+// Joysticks: close and forget every device.
+void PlatPads_Reset(void);

@@ -15,6 +15,10 @@ void PlatTest_SetDesktop(int bpp, uint32_t rMask, uint32_t gMask, uint32_t bMask
 // Desktop size (full-screen window) and refresh rate of the virtual display.
 void PlatTest_SetDisplay(int w, int h, int hz);
 
+// The sound device's capabilities and the size of its primary buffer (default: not
+// emulated, 16-bit everywhere, 16,384 bytes).
+void PlatTest_SetAudioDevice(bool emulated, bool primary16, bool secondary16, int primaryBytes);
+
 // Operations whose next call fails with the given result.
 enum PlatTestOp {
     PLAT_OP_GFX_OPEN,

@@ -17,5 +17,6 @@ void PlatUiHeadless_Reset(void);
 
 // ---- Provided by the window and pump (hl_*.cpp) -----------------------------------
 
-// Tells the window layer the menu bar was shown, hidden or changed height.
+// Tells the window layer the menu bar was shown, hidden or changed height (the window
+// keeps its outer size; the client area changes).
 void PlatHl_MenuBarChanged(void);

@@ -10,7 +10,9 @@
 
 // Called by the pump before the main window sees each SDL event. True when the UI
 // consumed it (the pump then does not translate it into a PlatEvent). Events of
-// dialog windows go here too.
+// dialog windows go here too. Key state, activation, quit and device changes are
+// tracked by the pump whatever the answer, and the pump frees a dropped file's name
+// afterwards (the UI must not).
 bool PlatUiSdl_HandleEvent(const SDL_Event *event);
 // Called by the pump when a UI frame is due (every pump at most once per 1/60 s, and
 // at once after an event reached the UI): NewFrame ... Render for every UI window,
@@ -40,8 +42,16 @@ SDL_Renderer *PlatSdl_MainRenderer(void);
 // Nested loops (modal dialogs, the menu loop) call it for the events the UI does not
 // consume, so key state, activation and quit stay current.
 void PlatSdl_HandleMainEvent(const SDL_Event *event);
+// The events the SDL backend's other facilities follow (audio device removal,
+// joysticks attached or removed).
+void PlatAudioSdl_Event(const SDL_Event *event);
+void PlatPadsSdl_Event(const SDL_Event *event);
+void PlatPadsSdl_Shutdown(void);
+void PlatAudioSdl_Shutdown(void);
+
 // Draws the main window again now: the picture, then PlatUiSdl_DrawMain, then present.
 void PlatSdl_PresentMain(void);
-// Tells the window layer the menu bar was shown or hidden or changed height: the
-// window keeps its client size (as a menu change does on the original system).
+// Tells the window layer the menu bar was shown or hidden or changed height. The
+// window keeps its outer size and the client area changes, as on the original system;
+// the front end sizes the window again itself when it wants a client size.
 void PlatSdl_MenuBarChanged(void);
