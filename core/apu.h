@@ -166,6 +166,12 @@ void Apu_RenderDmcHq(void);
 void Apu_RenderTriangleHq(void);
 void Apu_RenderNoiseHq(void);
 
+// Used by the sample channel's output unit: renders the sample channel up to
+// overshoot (<= 0) cycles before now, where its level changes.
+void Apu_RenderDmcBefore(int32_t overshoot);
+// Apu_Power: both buffers, the five positions and the time offset to 0.
+void Apu_ClearRenderState(void);
+
 // The current time for renderers: the cycle index in ApuCycleBuffer, and the sixteenth of
 // an output sample (low quality; computed in 64 bits, PAL frames would overflow 32).
 int32_t Apu_NowCycle(void);
@@ -194,10 +200,21 @@ extern ExpansionSoundSlots ExpansionSoundHooks;
 extern int32_t SoundOutput[APU_MAX_SAMPLES];
 extern int32_t soundOutputCount;             // samples of the last flush
 
+// The PAL flag the sound unit runs with (frame period, sample periods, clock ratios,
+// filter tables). The core driver calls Apu_SetVideoSystem whenever it applies the video
+// system; it stores the flag and runs Apu_Configure.
+extern int32_t apuPal;
+void Apu_SetVideoSystem(int pal);
+
 // The rate and quality in effect (set by Apu_Configure from the settings): rate in Hz,
 // 0 = sound off; quality 0 whenever the rate is below 44,100.
 extern int32_t apuRate;
 extern int32_t apuQuality;
+
+// Output volume in percent (100 normal; the front end allows 0-150) and the extra
+// low-pass switch (acts at qualities 1 and 2 only).
+extern int32_t apuVolumePercent;
+extern int32_t apuLowPass;
 
 // Recomputes the frame period, tables, renderers, filter and steps for the PAL flag, rate
 // and quality. Called at every video-system, rate and quality change.

@@ -1,12 +1,120 @@
+// The last stage of the sound path: the FIR resampler of the high qualities (one mixed
+// value per CPU cycle in, samples at the output rate out, linear interpolation between
+// two filter outputs one cycle apart), the volume, two first-order high-pass stages that
+// remove the mix's DC offset, clipping to 16 bits, and the optional one-pole low-pass.
+// Coefficients: apu_fir.cpp.
+
 #include "core/apu.h"
 
-// Minimal bodies until this module is built.
-void SoundFilter_Setup(int rate) { (void)rate; }
+#include <cstring>
+
+static int32_t firTaps[2 * SOUND_FIR_HIGHEST_HALF];
+static int firTapCount = 2 * SOUND_FIR_HIGH_HALF;
+// Position of the next output sample in input samples, 16.16, relative to the start of
+// the input buffer; kept in 64 bits (a frame's positions pass 2^31).
+static uint64_t resamplePosition;
+static uint64_t resampleStep;
+// Output-stage states: never reset, so a rate change does not click twice.
+static int64_t outputStage1;
+static int64_t outputStage2;
+static int64_t lowPassState;
+
+void SoundFilter_Setup(int rate)
+{
+    if (rate <= 0)
+        return;
+    int highest = apuQuality == 2;
+    firTapCount = highest ? 2 * SOUND_FIR_HIGHEST_HALF : 2 * SOUND_FIR_HIGH_HALF;
+    resamplePosition = uint64_t(firTapCount + 1) << 16;
+    uint64_t ratio = apuPal ? CPU_CLOCK_RATIO_PAL : CPU_CLOCK_RATIO_NTSC;
+    resampleStep = uint32_t(ratio / uint64_t(rate));
+    const int32_t *half = SoundFilter_HalfTable(highest ? 2 : 1,
+                                                SoundFilter_TableIndex(apuPal, rate));
+    int halfCount = firTapCount / 2;
+    for (int i = 0; i < halfCount; i++) {
+        firTaps[i] = half[i];
+        firTaps[firTapCount - 1 - i] = half[i];
+    }
+}
+
 int SoundFilter_Resample(const uint32_t *input, int32_t *output, int inputCount, int *leftover)
 {
-    (void)input; (void)output; (void)inputCount; *leftover = 0; return 0;
+    const int taps = firTapCount;
+    if (inputCount < taps + 1) {
+        // Too little input to fill the filter: keep all of it for the next call.
+        *leftover = inputCount;
+        return 0;
+    }
+    const uint64_t limit = uint64_t(inputCount - 1) << 16;
+    int count = 0;
+    // Products and sums in 64 bits: cartridge chips can push the mixed values past
+    // what 32-bit sums hold. Each product is shifted on its own, as the gain of 8
+    // (20-bit coefficients, >> 6, 16-bit weights, >> 27) assumes.
+    while (resamplePosition < limit && count < APU_MAX_SAMPLES) {
+        uint32_t p = uint32_t(resamplePosition >> 16);
+        int64_t f = int64_t(resamplePosition & 0xFFFF);
+        // in[p - j] * tap[j] for j = 0..taps-1; the filter is symmetric, so walk the
+        // input upwards with the taps in order.
+        const uint32_t *x = input + (p - uint32_t(taps - 1));
+        int64_t a0 = 0, a1 = 0;
+        for (int k = 0; k < taps; k++) {
+            int64_t tap = firTaps[k];
+            a0 += (int64_t(x[k]) * tap) >> 6;
+            a1 += (int64_t(x[k + 1]) * tap) >> 6;
+        }
+        output[count++] = int32_t((a0 * (65536 - f) + a1 * f) >> 27);
+        resamplePosition += resampleStep;
+    }
+    if (resamplePosition < limit)
+        resamplePosition = limit;            // output full: drop the rest of this frame
+    resamplePosition -= limit;
+    resamplePosition += uint64_t(taps) << 16;
+    *leftover = taps + 1;
+
+    if (ExpansionSoundHooks.MixIntoOutput)
+        ExpansionSoundHooks.MixIntoOutput(output, count);
+    SoundFilter_Output(output, output, count);
+    if (apuLowPass)
+        SoundFilter_LowPass(output, count);
+    return count;
 }
-void SoundFilter_Output(int32_t *input, int32_t *output, int count) { (void)input; (void)output; (void)count; }
-void SoundFilter_LowPass(int32_t *samples, int count) { (void)samples; (void)count; }
-int SoundFilter_TableIndex(int pal, int rate) { (void)pal; (void)rate; return 0; }
-const int32_t *SoundFilter_HalfTable(int quality, int index) { (void)quality; (void)index; return nullptr; }
+
+void SoundFilter_Output(int32_t *input, int32_t *output, int count)
+{
+    if (apuRate <= 0)
+        return;
+    int64_t gain = int64_t(apuVolumePercent) * 49152 / 100;
+    if (apuQuality == 0)
+        gain *= 2;
+    else
+        gain /= 4;
+    const int64_t kA = int64_t(0x5E0000u / uint32_t(apuRate));
+    const int64_t kB = int64_t(0x180000u / uint32_t(apuRate));
+    int64_t s1 = outputStage1, s2 = outputStage2;
+    for (int i = 0; i < count; i++) {
+        int64_t x = gain * input[i];
+        input[i] = 0;
+        s1 += ((x - s1) * kA) >> 16;
+        s2 += ((x - s1 - s2) * kB) >> 16;
+        // The double high-passed signal with its sign inverted.
+        int32_t y = int32_t(uint32_t(uint64_t((s1 + s2 - x) >> 16)));
+        if (y > 32767)
+            y = 32767;
+        else if (y < -32768)
+            y = -32768;
+        output[i] = y;
+    }
+    outputStage1 = s1;
+    outputStage2 = s2;
+}
+
+void SoundFilter_LowPass(int32_t *samples, int count)
+{
+    int64_t state = lowPassState;
+    for (int i = 0; i < count; i++) {
+        int64_t v = int64_t(samples[i]) * 65536;
+        state += (v - state) >> 3;
+        samples[i] = int32_t(state >> 16);
+    }
+    lowPassState = state;
+}

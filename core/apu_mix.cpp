@@ -1,6 +1,19 @@
+// The sound unit's renderers and the frame flush. Renderers run lazily: each one renders
+// its channel from its last position up to now, before every change of that channel's
+// state and at the end of the frame.
+//
+// Low quality renders straight into per-output-sample sums, 16 sixteenths per sample,
+// each sixteenth adding a mixer-table value. High and highest quality add the raw channel
+// outputs into one word per CPU cycle, mix each word through the tables at the flush and
+// hand the mixed cycles to the FIR resampler (apu_filter.cpp).
+
 #include "core/apu.h"
 
-// Minimal bodies until this module is built.
+#include <cstring>
+
+#include "core/soundlog.h"
+#include "cpu/cpu.h"
+
 uint32_t ApuCycleBuffer[APU_CYCLE_BUFFER_WORDS];
 int32_t ApuSampleSums[APU_MAX_SAMPLES];
 int32_t apuTimeOffset;
@@ -9,27 +22,471 @@ uint32_t apuCounterStep;
 int32_t ApuRenderPositions[5];
 int32_t SQUARE_MIX_TABLE[32];
 int32_t TND_MIX_TABLE[256];
-void Apu_RenderNothing(void) {}
-void (*ApuRenderers[5])(void) = { Apu_RenderNothing, Apu_RenderNothing, Apu_RenderNothing,
-                                  Apu_RenderNothing, Apu_RenderNothing };
-void Apu_RenderSquaresLq(void) {}
-void Apu_RenderTndLq(void) {}
-void Apu_RenderSquare1Hq(void) {}
-void Apu_RenderSquare2Hq(void) {}
-void Apu_RenderDmcHq(void) {}
-void Apu_RenderTriangleHq(void) {}
-void Apu_RenderNoiseHq(void) {}
-int32_t Apu_NowCycle(void) { return 0; }
-int32_t Apu_NowSixteenth(void) { return 0; }
 ExpansionSoundSlots ExpansionSoundHooks;
 int32_t SoundOutput[APU_MAX_SAMPLES];
 int32_t soundOutputCount;
+int32_t apuPal;
 int32_t apuRate;
 int32_t apuQuality;
-void Apu_Configure(void) {}
-void Apu_SetRate(int rate) { (void)rate; }
-void Apu_SetQuality(int quality) { (void)quality; }
-void Apu_SetVolume(int percent) { (void)percent; }
-void Apu_SetLowpass(int on) { (void)on; }
-int Apu_FlushFrame(void) { return 0; }
-int Apu_GetOutput(int32_t **samples) { *samples = SoundOutput; return soundOutputCount; }
+
+// Settings as last handed in.
+static int32_t apuSettingRate;
+static int32_t apuSettingQuality;
+int32_t apuVolumePercent = 100;
+int32_t apuLowPass;
+
+// Indices into ApuRenderPositions.
+constexpr int POS_SQUARE1 = 0;
+constexpr int POS_SQUARE2 = 1;
+constexpr int POS_TRIANGLE = 2;
+constexpr int POS_NOISE = 3;
+constexpr int POS_DMC = 4;
+
+// High phases of the 8-step duty sequence, by register bits 6-7.
+static const uint8_t SQUARE_DUTY_STEPS[4] = { 1, 2, 4, 6 };
+// Noise half-periods in CPU cycles, by $400E bits 0-3 (the same on PAL).
+static const int32_t NOISE_HALF_PERIODS[16] = {
+    2, 4, 8, 16, 32, 48, 64, 80, 101, 127, 190, 254, 381, 508, 1017, 2034,
+};
+
+// Low-quality channel counters, CPU cycles x 2^17.
+static int32_t lqSquareCounter[2];
+static int32_t lqTriangleCounter;
+static int32_t lqNoiseCounter;
+
+// <= 0 while the sample channel renders up to the exact cycle of a level change.
+static int32_t apuRenderShift;
+
+void (*ApuRenderers[5])(void) = { Apu_RenderNothing, Apu_RenderNothing, Apu_RenderNothing,
+                                  Apu_RenderNothing, Apu_RenderNothing };
+
+int32_t Apu_NowCycle(void)
+{
+    int32_t now = cpuTimestamp + apuTimeOffset + apuRenderShift;
+    if (now > APU_CYCLE_BUFFER_WORDS)        // a frame far longer than any real one
+        now = APU_CYCLE_BUFFER_WORDS;
+    return now < 0 ? 0 : now;
+}
+
+int32_t Apu_NowSixteenth(void)
+{
+    if (apuLowQualityStep == 0)
+        return 0;
+    int64_t cycles = int64_t(cpuTimestamp) + apuTimeOffset + apuRenderShift;
+    if (cycles < 0)
+        cycles = 0;
+    int64_t now = (cycles << 16) / apuLowQualityStep;
+    if (now > int64_t(APU_MAX_SAMPLES) * 16 - 1)
+        now = int64_t(APU_MAX_SAMPLES) * 16 - 1;
+    return int32_t(now);
+}
+
+void Apu_RenderDmcBefore(int32_t overshoot)
+{
+    if (apuRate == 0)
+        return;
+    apuRenderShift = overshoot;
+    ApuRenderers[APU_SLOT_DMC]();
+    apuRenderShift = 0;
+}
+
+void Apu_ClearRenderState(void)
+{
+    std::memset(ApuCycleBuffer, 0, sizeof ApuCycleBuffer);
+    std::memset(ApuSampleSums, 0, sizeof ApuSampleSums);
+    std::memset(ApuRenderPositions, 0, sizeof ApuRenderPositions);
+    apuTimeOffset = 0;
+}
+
+void Apu_RenderNothing(void)
+{
+}
+
+// ---- Shared channel rules ----------------------------------------------------------
+
+static inline int Apu_EnvelopeVolume(const ApuEnvelope &e)
+{
+    return (e.mode & 1) ? e.period : e.decayVolume;
+}
+
+// A square sounds only with a period of 8-$7FF, a sweep target in range and a running
+// length counter.
+static inline int Apu_SquareSounds(int square)
+{
+    const ApuState &s = apuState;
+    int32_t period = s.squarePeriod[square];
+    if (period < 8 || period > 0x7FF)
+        return 0;
+    if (!Apu_SquareSweepOk(period, s.regs[square * 4 + 1]))
+        return 0;
+    return s.lengthCounters[square] != 0;
+}
+
+static inline int32_t Apu_TrianglePeriod(void)
+{
+    return apuState.regs[0xA] | ((apuState.regs[0xB] & 7) << 8);
+}
+
+static inline int Apu_TriangleLevel(uint8_t position)
+{
+    int level = position & 15;
+    return (position & 16) ? level : 15 - level;
+}
+
+static inline void Apu_ShiftNoise(void)
+{
+    uint16_t r = apuState.noiseShift;
+    int tap = (apuState.regs[0xE] & 0x80) ? 8 : 13;
+    uint16_t feedback = ((r >> 14) ^ (r >> tap)) & 1;
+    apuState.noiseShift = uint16_t(((r << 1) | feedback) & 0x7FFF);
+}
+
+// ---- High quality: one word per CPU cycle -------------------------------------------
+
+static inline void Apu_AddRun(int32_t from, int32_t count, uint32_t value)
+{
+    if (value == 0)
+        return;
+    uint32_t *word = ApuCycleBuffer + from;
+    for (int32_t k = 0; k < count; k++)
+        word[k] += value;
+}
+
+static void Apu_RenderSquareHq(int square)
+{
+    ApuState &s = apuState;
+    int32_t end = Apu_NowCycle();
+    int32_t i = ApuRenderPositions[square];
+    if (end <= i)
+        return;
+    ApuRenderPositions[square] = end;
+    if (!Apu_SquareSounds(square))
+        return;                              // phase and countdown stand still
+    uint32_t add = uint32_t(Apu_EnvelopeVolume(s.envelopes[square])) << 24;
+    int duty = SQUARE_DUTY_STEPS[s.regs[square * 4] >> 6];
+    int32_t reload = 2 * s.squarePeriod[square] + 2;
+    int32_t countdown = s.squareCountdown[square];
+    uint8_t phase = s.squarePhase[square];
+    while (i < end) {
+        int32_t run = countdown < 1 ? 1 : countdown;
+        if (run > end - i)
+            run = end - i;
+        if (phase < duty)
+            Apu_AddRun(i, run, add);
+        i += run;
+        countdown -= run;
+        if (countdown <= 0) {
+            countdown = reload;
+            phase = (phase + 1) & 7;
+        }
+    }
+    s.squareCountdown[square] = countdown;
+    s.squarePhase[square] = phase;
+}
+
+void Apu_RenderSquare1Hq(void)
+{
+    Apu_RenderSquareHq(0);
+}
+
+void Apu_RenderSquare2Hq(void)
+{
+    Apu_RenderSquareHq(1);
+}
+
+void Apu_RenderTriangleHq(void)
+{
+    ApuState &s = apuState;
+    int32_t end = Apu_NowCycle();
+    int32_t i = ApuRenderPositions[POS_TRIANGLE];
+    if (end <= i)
+        return;
+    ApuRenderPositions[POS_TRIANGLE] = end;
+    if (s.lengthCounters[2] == 0 || s.linearCounter == 0) {
+        // Held level: the triangle keeps driving its last output.
+        Apu_AddRun(i, end - i, uint32_t(Apu_TriangleLevel(s.trianglePosition) * 3) << 16);
+        return;
+    }
+    int32_t reload = Apu_TrianglePeriod() + 1;
+    int32_t countdown = s.triangleCountdown;
+    uint8_t position = s.trianglePosition;
+    while (i < end) {
+        int32_t run = countdown < 1 ? 1 : countdown;
+        if (run > end - i)
+            run = end - i;
+        Apu_AddRun(i, run, uint32_t(Apu_TriangleLevel(position) * 3) << 16);
+        i += run;
+        countdown -= run;
+        if (countdown <= 0) {
+            countdown = reload;
+            position = (position + 1) & 31;
+        }
+    }
+    s.triangleCountdown = countdown;
+    s.trianglePosition = position;
+}
+
+void Apu_RenderNoiseHq(void)
+{
+    ApuState &s = apuState;
+    int32_t end = Apu_NowCycle();
+    int32_t i = ApuRenderPositions[POS_NOISE];
+    if (end <= i)
+        return;
+    ApuRenderPositions[POS_NOISE] = end;
+    // The shift register runs even while the length counter silences the channel.
+    uint32_t amplitude =
+        s.lengthCounters[3] ? uint32_t(Apu_EnvelopeVolume(s.envelopes[2])) << 17 : 0;
+    int32_t reload = 2 * NOISE_HALF_PERIODS[s.regs[0xE] & 0x0F];
+    int32_t countdown = s.noiseCountdown;
+    while (i < end) {
+        int32_t run = countdown < 1 ? 1 : countdown;
+        if (run > end - i)
+            run = end - i;
+        if (!(s.noiseShift & 0x4000))
+            Apu_AddRun(i, run, amplitude);
+        i += run;
+        countdown -= run;
+        if (countdown <= 0) {
+            countdown = reload;
+            Apu_ShiftNoise();
+        }
+    }
+    s.noiseCountdown = countdown;
+}
+
+void Apu_RenderDmcHq(void)
+{
+    int32_t end = Apu_NowCycle();
+    int32_t i = ApuRenderPositions[POS_DMC];
+    if (end <= i)
+        return;
+    ApuRenderPositions[POS_DMC] = end;
+    Apu_AddRun(i, end - i, uint32_t(apuState.dac) << 16);
+}
+
+// ---- Low quality: sixteenths of an output sample ------------------------------------
+
+void Apu_RenderSquaresLq(void)
+{
+    ApuState &s = apuState;
+    int32_t end = Apu_NowSixteenth();
+    int32_t t = ApuRenderPositions[POS_SQUARE1];
+    if (end <= t)
+        return;
+    ApuRenderPositions[POS_SQUARE1] = end;
+    ApuRenderPositions[POS_SQUARE2] = end;
+
+    int32_t fall[2], reload[2], volume[2], duty[2];
+    uint8_t phase[2];
+    for (int q = 0; q < 2; q++) {
+        int sounds = Apu_SquareSounds(q);
+        fall[q] = sounds ? int32_t(apuCounterStep) : 0;
+        volume[q] = sounds ? Apu_EnvelopeVolume(s.envelopes[q]) : 0;
+        reload[q] = (s.squarePeriod[q] + 1) << 18;
+        duty[q] = SQUARE_DUTY_STEPS[s.regs[q * 4] >> 6];
+        phase[q] = s.squarePhase[q];
+    }
+    for (; t < end; t++) {
+        int sum = 0;
+        for (int q = 0; q < 2; q++) {
+            lqSquareCounter[q] -= fall[q];
+            while (lqSquareCounter[q] <= 0 && fall[q]) {
+                lqSquareCounter[q] += reload[q];
+                phase[q] = (phase[q] + 1) & 7;
+            }
+            if (phase[q] < duty[q])
+                sum += volume[q];
+        }
+        ApuSampleSums[t >> 4] += SQUARE_MIX_TABLE[sum];
+    }
+    s.squarePhase[0] = phase[0];
+    s.squarePhase[1] = phase[1];
+}
+
+void Apu_RenderTndLq(void)
+{
+    ApuState &s = apuState;
+    int32_t end = Apu_NowSixteenth();
+    int32_t t = ApuRenderPositions[POS_TRIANGLE];
+    if (end <= t)
+        return;
+    ApuRenderPositions[POS_TRIANGLE] = end;
+    ApuRenderPositions[POS_NOISE] = end;
+    ApuRenderPositions[POS_DMC] = end;
+
+    int dac = s.dac;                         // one level for the whole call
+    int32_t period = Apu_TrianglePeriod();
+    // Periods below 4 are far above the audible range; the triangle holds its level.
+    int triangleMoves = s.lengthCounters[2] && s.linearCounter && period >= 4;
+    int32_t triangleReload = (period + 1) << 17;
+    int noiseMoves = s.lengthCounters[3] != 0;
+    int noiseAmplitude = noiseMoves ? 2 * Apu_EnvelopeVolume(s.envelopes[2]) : 0;
+    int32_t noiseReload = NOISE_HALF_PERIODS[s.regs[0xE] & 0x0F] << 18;
+    int32_t fall = int32_t(apuCounterStep);
+    uint8_t position = s.trianglePosition;
+
+    for (; t < end; t++) {
+        if (triangleMoves) {
+            lqTriangleCounter -= fall;
+            while (lqTriangleCounter <= 0) {
+                lqTriangleCounter += triangleReload;
+                position = (position + 1) & 31;
+            }
+        }
+        if (noiseMoves) {
+            lqNoiseCounter -= fall;
+            while (lqNoiseCounter <= 0) {
+                lqNoiseCounter += noiseReload;
+                Apu_ShiftNoise();
+            }
+        }
+        int noise = (s.noiseShift & 0x4000) ? 0 : noiseAmplitude;
+        ApuSampleSums[t >> 4] += TND_MIX_TABLE[dac + 3 * Apu_TriangleLevel(position) + noise];
+    }
+    s.trianglePosition = position;
+}
+
+// ---- Configuration ------------------------------------------------------------------
+
+void Apu_SetVideoSystem(int pal)
+{
+    apuPal = pal != 0;
+    Apu_Configure();
+}
+
+void Apu_Configure(void)
+{
+    apuState.framePeriod = apuPal ? 399024 : 357960;
+    apuRate = apuSettingRate;
+    // The FIR tables are designed for 44,100 Hz and up; below that they would alias.
+    apuQuality = apuRate < 44100 ? 0 : apuSettingQuality;
+
+    if (apuRate == 0) {
+        for (int slot = 0; slot < 5; slot++)
+            ApuRenderers[slot] = Apu_RenderNothing;
+        return;
+    }
+
+    // Non-linear DAC: the formulas of the console's resistor networks, scaled; floating
+    // division throughout.
+    int shift = apuQuality == 0 ? 4 : 0;
+    SQUARE_MIX_TABLE[0] = 0;
+    for (int i = 1; i < 32; i++)
+        SQUARE_MIX_TABLE[i] = int32_t(int64_t(1564999.68 / (8128.0 / i + 100.0))) >> shift;
+    std::memset(TND_MIX_TABLE, 0, sizeof TND_MIX_TABLE);
+    for (int i = 1; i <= 202; i++)
+        TND_MIX_TABLE[i] = int32_t(int64_t(2681569.28 / (24329.0 / i + 100.0))) >> shift;
+
+    if (apuQuality == 0) {
+        ApuRenderers[APU_SLOT_SQUARE2] = Apu_RenderSquaresLq;
+        ApuRenderers[APU_SLOT_SQUARE1] = Apu_RenderSquaresLq;
+        ApuRenderers[APU_SLOT_DMC] = Apu_RenderTndLq;
+        ApuRenderers[APU_SLOT_TRIANGLE] = Apu_RenderTndLq;
+        ApuRenderers[APU_SLOT_NOISE] = Apu_RenderTndLq;
+    } else {
+        ApuRenderers[APU_SLOT_SQUARE2] = Apu_RenderSquare2Hq;
+        ApuRenderers[APU_SLOT_SQUARE1] = Apu_RenderSquare1Hq;
+        ApuRenderers[APU_SLOT_DMC] = Apu_RenderDmcHq;
+        ApuRenderers[APU_SLOT_TRIANGLE] = Apu_RenderTriangleHq;
+        ApuRenderers[APU_SLOT_NOISE] = Apu_RenderNoiseHq;
+    }
+
+    SoundFilter_Setup(apuRate);
+    if (ExpansionSoundHooks.OnRateChange)
+        ExpansionSoundHooks.OnRateChange();
+
+    double clockTimes2p17 = apuPal ? 217921241088.0 : 234589090909.0909;
+    apuCounterStep = uint32_t(clockTimes2p17 / (double(apuRate) * 16.0));
+    lqSquareCounter[0] = lqSquareCounter[1] = 0;
+    std::memset(ApuRenderPositions, 0, sizeof ApuRenderPositions);
+    Apu_SetDmcPeriod(apuState.dmcFormat & 0x0F);
+    uint64_t ratio = apuPal ? CPU_CLOCK_RATIO_PAL : CPU_CLOCK_RATIO_NTSC;
+    apuLowQualityStep = uint32_t(ratio / (uint64_t(apuRate) * 16));
+}
+
+void Apu_SetRate(int rate)
+{
+    apuSettingRate = rate < 0 ? 0 : rate;
+    Apu_Configure();
+}
+
+void Apu_SetQuality(int quality)
+{
+    apuSettingQuality = quality < 0 ? 0 : quality > 2 ? 2 : quality;
+    Apu_Configure();
+}
+
+void Apu_SetVolume(int percent)
+{
+    apuVolumePercent = percent;
+}
+
+void Apu_SetLowpass(int on)
+{
+    apuLowPass = on;
+}
+
+// ---- Frame flush --------------------------------------------------------------------
+
+int Apu_FlushFrame(void)
+{
+    if (cpuTimestamp == 0)
+        return 0;
+    int count = 0;
+    if (apuRate == 0) {
+        apuTimeOffset = 0;
+        if (apuQuality == 0)
+            std::memset(ApuRenderPositions, 0, sizeof ApuRenderPositions);
+    } else {
+        for (int slot = 0; slot < 5; slot++)
+            ApuRenderers[slot]();
+        if (apuQuality == 0) {
+            int32_t s16 = Apu_NowSixteenth();
+            int32_t samples = s16 >> 4;
+            int32_t fraction = s16 & 15;
+            if (ExpansionSoundHooks.RenderLowQuality)
+                ExpansionSoundHooks.RenderLowQuality(fraction);
+            SoundFilter_Output(ApuSampleSums, SoundOutput, samples);
+            if (fraction) {
+                // The partial sum of the sample in progress starts the next frame.
+                ApuSampleSums[0] = ApuSampleSums[samples];
+                if (samples)
+                    ApuSampleSums[samples] = 0;
+            }
+            for (int pos = 0; pos < 5; pos++)
+                ApuRenderPositions[pos] = fraction;
+            apuTimeOffset = int32_t((int64_t(fraction) * apuLowQualityStep) >> 16);
+            count = samples;
+        } else {
+            if (ExpansionSoundHooks.RenderHighQuality)
+                ExpansionSoundHooks.RenderHighQuality();
+            int32_t total = Apu_NowCycle();
+            for (int32_t i = apuTimeOffset; i < total; i++) {
+                uint32_t w = ApuCycleBuffer[i];
+                ApuCycleBuffer[i] = (w & 0xFFFF) + uint32_t(TND_MIX_TABLE[(w >> 16) & 0xFF]) +
+                                    uint32_t(SQUARE_MIX_TABLE[w >> 24 & 0x1F]);
+            }
+            int leftover = 0;
+            count = SoundFilter_Resample(ApuCycleBuffer, SoundOutput, total, &leftover);
+            std::memmove(ApuCycleBuffer, ApuCycleBuffer + (total - leftover),
+                         size_t(leftover) * sizeof ApuCycleBuffer[0]);
+            std::memset(ApuCycleBuffer + leftover, 0,
+                        size_t(APU_CYCLE_BUFFER_WORDS - leftover) * sizeof ApuCycleBuffer[0]);
+            if (ExpansionSoundHooks.RestartHighQuality)
+                ExpansionSoundHooks.RestartHighQuality(leftover);
+            for (int pos = 0; pos < 5; pos++)
+                ApuRenderPositions[pos] = leftover;
+            apuTimeOffset = leftover;
+        }
+    }
+    soundOutputCount = count;
+    Wav_Write(SoundOutput, count);
+    return count;
+}
+
+int Apu_GetOutput(int32_t **samples)
+{
+    *samples = SoundOutput;
+    return soundOutputCount;
+}
