@@ -1,0 +1,111 @@
+// The memory bus: range installs, defaults, RAM mirrors, open bus and shadowing.
+#include <gtest/gtest.h>
+
+#include "cpu_rig.h"
+
+using namespace cpurig;
+
+static uint8_t Bus_ReadA1(uint32_t address)
+{
+    (void)address;
+    return 0xA1;
+}
+
+static uint8_t Bus_ReadB2(uint32_t address)
+{
+    (void)address;
+    return 0xB2;
+}
+
+static int busWrites;
+static void Bus_CountWrite(uint32_t address, uint8_t value)
+{
+    (void)address;
+    (void)value;
+    busWrites++;
+}
+
+static uint8_t Bus_Read(uint32_t address)
+{
+    return BusReadTable[address](address);
+}
+
+TEST(Bus, RangesDefaultsAndMirrors)
+{
+    Rig_Power({});
+    // An empty range installs nothing; a null handler restores the default.
+    Bus_MapReader(0x8000, 0x7FFF, Bus_ReadA1);
+    EXPECT_EQ(BusReadTable[0x8000], Rig_ReadPrg);
+    EXPECT_EQ(BusReadTable[0x7FFF], Rig_ReadWram);
+    Bus_MapReader(0x4020, 0x402F, Bus_ReadA1);
+    EXPECT_EQ(BusReadTable[0x401F], Bus_OpenBusRead);
+    EXPECT_EQ(Bus_Read(0x4020), 0xA1);
+    EXPECT_EQ(Bus_Read(0x402F), 0xA1);
+    EXPECT_EQ(BusReadTable[0x4030], Bus_OpenBusRead);
+    Bus_MapReader(0x4020, 0x402F, nullptr);
+    EXPECT_EQ(BusReadTable[0x4025], Bus_OpenBusRead);
+    Bus_MapWriter(0x4020, 0x4020, Bus_CountWrite);
+    Bus_MapWriter(0x4020, 0x4020, nullptr);
+    EXPECT_EQ(BusWriteTable[0x4020], Bus_IgnoreWrite);
+
+    // The mirrors of internal RAM.
+    for (uint32_t mirror : {0x0800u, 0x1000u, 0x1800u}) {
+        BusWriteTable[mirror](mirror, uint8_t(mirror >> 8));
+        EXPECT_EQ(InternalRam[0], uint8_t(mirror >> 8));
+        EXPECT_EQ(Bus_Read(0), uint8_t(mirror >> 8));
+    }
+    InternalRam[0x7FF] = 0x5A;
+    EXPECT_EQ(Bus_Read(0x1FFF), 0x5A);
+}
+
+TEST(Bus, OpenBusIsTheLastByteReadAndWritesLeaveIt)
+{
+    Rig_Power({});
+    cpuState.dataBus = 0x3C;
+    EXPECT_EQ(Bus_Read(0x4800), 0x3C);
+    BusWriteTable[0x4800](0x4800, 0x99);     // nothing there: no effect on RAM or latch
+    EXPECT_EQ(Bus_Read(0x4800), 0x3C);
+    // A DMA read updates the latch (and costs a cycle), a DMA write does not.
+    InternalRam[0x10] = 0x77;
+    int32_t before = cpuTimestamp;
+    EXPECT_EQ(Cpu_DmaRead(0x0010), 0x77);
+    EXPECT_EQ(Bus_Read(0x4800), 0x77);
+    Cpu_DmaWrite(0x0011, 0x12);
+    EXPECT_EQ(InternalRam[0x11], 0x12);
+    EXPECT_EQ(Bus_Read(0x4800), 0x77);
+    EXPECT_EQ(cpuTimestamp, before + 2);
+    EXPECT_EQ(cpuState.extraCycles, 2);
+    EXPECT_EQ(cpuState.budget, -2 * CPU_CYCLE_UNITS);
+}
+
+TEST(Bus, ShadowKeepsTheLiveHandlersServingUntilCommit)
+{
+    Rig_Power({});
+    Bus_CommitShadow();                      // not shadowing: nothing changes
+    EXPECT_EQ(BusReadTable[0x9000], Rig_ReadPrg);
+    EXPECT_EQ(busShadow.active, 0);
+
+    // Begun and committed at once: every address reads as before.
+    ASSERT_EQ(Bus_BeginShadow(), 1);
+    Bus_CommitShadow();
+    for (uint32_t address = 0x8000; address <= 0xFFFF; address++)
+        ASSERT_EQ(BusReadTable[address], Rig_ReadPrg) << std::hex << address;
+    EXPECT_EQ(BusWriteTable[0xC000], Bus_IgnoreWrite);
+
+    ASSERT_EQ(Bus_BeginShadow(), 1);
+    Bus_MapReader(0x6000, 0x9FFF, Bus_ReadB2);
+    Bus_MapWriter(0x8000, 0x8000, Bus_CountWrite);
+    EXPECT_EQ(Bus_GetReader(0x9000), Bus_ReadB2);
+    EXPECT_EQ(Bus_GetWriter(0x8000), Bus_CountWrite);
+    EXPECT_EQ(BusReadTable[0x9000], Rig_ReadPrg);    // the processor still sees the old one
+    EXPECT_EQ(BusWriteTable[0x8000], Bus_IgnoreWrite);
+    EXPECT_EQ(Bus_GetReader(0x7000), Bus_ReadB2);    // below $8000 installs go live
+    EXPECT_EQ(BusReadTable[0x7000], Bus_ReadB2);
+    Bus_CommitShadow();
+    EXPECT_EQ(busShadow.active, 0);
+    EXPECT_EQ(busShadow.read, nullptr);
+    EXPECT_EQ(BusReadTable[0x9000], Bus_ReadB2);
+    EXPECT_EQ(BusReadTable[0xA000], Rig_ReadPrg);
+    EXPECT_EQ(BusWriteTable[0x8000], Bus_CountWrite);
+    EXPECT_EQ(BusWriteTable[0x8001], Bus_IgnoreWrite);
+}
