@@ -1,0 +1,91 @@
+#pragma once
+// What a loader and a board owe each other: the record the board fills, the tables that
+// turn an iNES mapper number or a UNIF board name into the board's set-up function, and
+// the shared block of static memory the loaders and the legacy interface carve up.
+//
+// New-style boards (InesBoardTable, UnifBoardTable) are set up once at load by an init
+// that takes the record; legacy boards (InesLegacyInitTable) are rebuilt by Legacy_Power
+// at every power-on.
+
+#include <array>
+#include <cstdint>
+
+#include "core/cart.h"
+
+struct BoardRecord {
+    void (*Power)(void);                     // every power-on; may be null
+    void (*Reset)(void);                     // every soft reset; may be null
+    void (*Close)(void);                     // at close, after the battery save; may be null
+    uint8_t *SaveArea[4];                    // battery-backed areas, saved in order; null = none
+    uint32_t SaveSize[4];
+    int32_t Mirroring;                       // in: the loader's mirroring (0 H, 1 V, 2 four-screen...)
+    int32_t Battery;                         // in: the image declares battery-backed memory
+    uint8_t RomMd5[16];                      // in: MD5 of the ROM data
+    uint32_t RomCrc32;                       // in: CRC-32 of the ROM data (iNES only)
+};
+
+typedef void (*BoardInit)(BoardRecord *record);
+typedef void (*LegacyInit)(void);
+
+struct InesBoardEntry {
+    uint32_t mapper;
+    BoardInit init;                          // null ends the table
+};
+
+// Flag bits of UnifBoardEntry.
+constexpr uint32_t UNIF_FOUR_SCREEN = 1;     // four-screen with 2 KiB of extra nametable memory
+constexpr uint32_t UNIF_CHR_RAM_16K = 2;     // 16 KiB of CHR RAM when the image has no CHR data
+
+struct UnifBoardEntry {
+    const char *name;                        // null ends the table; compared exactly
+    BoardInit init;
+    uint32_t flags;
+};
+
+extern const InesBoardEntry InesBoardTable[];
+extern const std::array<LegacyInit, 256> InesLegacyInitTable;
+extern const UnifBoardEntry UnifBoardTable[];
+
+// The first row of InesBoardTable for the mapper, or null.
+const InesBoardEntry *Board_FindInes(uint32_t mapper);
+// The first row of UnifBoardTable whose name equals the given one exactly, or null.
+const UnifBoardEntry *Board_FindUnif(const char *name);
+
+// 128 KiB of static memory shared by whichever loader is active. Offsets:
+constexpr uint32_t POOL_WORK_RAM = 0x0000;   // 8 KiB iNES work RAM at $6000 (PRG chip 1)
+constexpr uint32_t POOL_EXTRA_RAM = 0x2000;  // 32 KiB extra RAM of legacy mappers 6, 69, 85, 96
+constexpr uint32_t POOL_FDS_CHR_RAM = 0x8000;
+constexpr uint32_t POOL_CHR_RAM = 0xA000;    // 8 KiB legacy CHR RAM
+constexpr uint32_t POOL_FOUR_SCREEN = 0xC000; // 2 KiB four-screen nametable memory
+constexpr uint32_t POOL_BANK_RECORD_PRG = 0xC800;
+constexpr uint32_t POOL_REGISTER_FILE = 0xC804;
+constexpr uint32_t BOARD_POOL_SIZE = 0x20000;
+extern uint8_t BoardMemoryPool[BOARD_POOL_SIZE];
+
+// CHR RAM a loader allocated for an image without CHR data, else null.
+extern uint8_t *loaderChrRam;
+
+// Discrete and latch boards (boards/discrete.cpp).
+void Cprom_Init(BoardRecord *record);
+void Cnrom_Init(BoardRecord *record);
+void Nrom128_Init(BoardRecord *record);
+void Nrom256_Init(BoardRecord *record);
+void Mhrom_Init(BoardRecord *record);
+void Unrom_Init(BoardRecord *record);
+void Gnrom_Init(BoardRecord *record);
+void Board7_Init(void);
+void Board11_Init(void);
+void Board144_Init(void);
+void Board34_Init(void);
+void Board66_Init(void);
+void Board70_Init(void);
+void Board78_Init(void);
+void Board87_Init(void);
+void Board93_Init(void);
+void Board94_Init(void);
+void Board96_Init(void);
+void Board107_Init(void);
+void Board140_Init(void);
+void Board152_Init(void);
+void Board156_Init(void);
+void Board185_Init(void);

@@ -1,0 +1,76 @@
+// The board tables: iNES mapper numbers of new-style boards, the legacy init of each
+// mapper number, and the UNIF board names. One row per board, each saying where its init
+// lives; rows join as their boards are built.
+
+#include "boards/board.h"
+
+#include <array>
+#include <cstring>
+
+uint8_t BoardMemoryPool[BOARD_POOL_SIZE];
+uint8_t *loaderChrRam;
+
+// clang-format off
+const InesBoardEntry InesBoardTable[] = {
+    // mapper  init
+    {   2,     Unrom_Init },                 // discrete.cpp (bank mask of the real chip)
+    {   3,     Cnrom_Init },                 // discrete.cpp
+    {  13,     Cprom_Init },                 // discrete.cpp (16 KiB CHR RAM)
+    {   0,     nullptr },
+};
+
+// Mapper 0 has no entry: it runs on the legacy defaults alone.
+static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
+{
+    std::array<LegacyInit, 256> table{};
+    table[7] = Board7_Init;                 // discrete.cpp: AxROM
+    table[11] = Board11_Init;               // discrete.cpp
+    table[34] = Board34_Init;               // discrete.cpp
+    table[66] = Board66_Init;               // discrete.cpp: GxROM
+    table[70] = Board70_Init;               // discrete.cpp
+    table[78] = Board78_Init;               // discrete.cpp
+    table[87] = Board87_Init;               // discrete.cpp
+    table[93] = Board93_Init;               // discrete.cpp
+    table[94] = Board94_Init;               // discrete.cpp
+    table[96] = Board96_Init;               // discrete.cpp: CHR RAM banked by name-table fetches
+    table[107] = Board107_Init;             // discrete.cpp
+    table[140] = Board140_Init;             // discrete.cpp
+    table[144] = Board144_Init;             // discrete.cpp: mapper 11 without $8000
+    table[152] = Board152_Init;             // discrete.cpp
+    table[156] = Board156_Init;             // discrete.cpp
+    table[185] = Board185_Init;             // discrete.cpp: CHR enable
+    return table;
+}
+const std::array<LegacyInit, 256> InesLegacyInitTable = Board_BuildLegacyTable();
+
+const UnifBoardEntry UnifBoardTable[] = {
+    // name              init               flags
+    { "CPROM",           Cprom_Init,        UNIF_CHR_RAM_16K },  // discrete.cpp
+    { "CNROM",           Cnrom_Init,        0 },                 // discrete.cpp
+    { "GNROM",           Gnrom_Init,        0 },                 // discrete.cpp
+    { "NROM",            Nrom256_Init,      0 },                 // discrete.cpp
+    { "RROM",            Nrom128_Init,      0 },                 // discrete.cpp
+    { "RROM-128",        Nrom128_Init,      0 },                 // discrete.cpp
+    { "NROM-128",        Nrom128_Init,      0 },                 // discrete.cpp
+    { "NROM-256",        Nrom256_Init,      0 },                 // discrete.cpp
+    { "MHROM",           Mhrom_Init,        0 },                 // discrete.cpp
+    { "UNROM",           Unrom_Init,        0 },                 // discrete.cpp
+    { nullptr,           nullptr,           0 },
+};
+// clang-format on
+
+const InesBoardEntry *Board_FindInes(uint32_t mapper)
+{
+    for (const InesBoardEntry *row = InesBoardTable; row->init; row++)
+        if (row->mapper == mapper)
+            return row;
+    return nullptr;
+}
+
+const UnifBoardEntry *Board_FindUnif(const char *name)
+{
+    for (const UnifBoardEntry *row = UnifBoardTable; row->name; row++)
+        if (std::strcmp(row->name, name) == 0)
+            return row;
+    return nullptr;
+}

@@ -1,0 +1,13 @@
+// The game-image loaders in the order Core_LoadGame tries them: iNES, NSF, UNIF, Disk
+// System. Each loader's row is added here when that loader is built.
+#include "core/driver.h"
+
+#include "boards/ines.h"
+
+// clang-format off
+const GameLoader GameLoaderTable[] = {
+    // name          load
+    { "iNES",        Ines_Load },        // boards/ines.cpp
+    { nullptr,       nullptr },
+};
+// clang-format on
