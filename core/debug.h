@@ -1,0 +1,8 @@
+#pragma once
+// Debugger support: breakpoints, the step hook, side-effect-free memory reads, pokes and
+// memory dumps.
+
+// Non-zero while a breakpoint or a step holds emulation inside a frame (the processor is
+// in the middle of Cpu_Run). Commands that close or load a game, power, reset or change
+// the video system are refused meanwhile.
+int Debug_IsHoldingFrame(void);
