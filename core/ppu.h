@@ -133,9 +133,9 @@ void Ppu_Reset(void);
 // Line count and the shown lines of the video system (pal non-zero: PAL).
 void Ppu_SetVideoSystem(int pal);
 
-// One frame, called once per frame by Core_EmulateFrame: 1 when drawn, 0 when skipped
-// (skip non-zero; also warm-up and NSF frames). Ends with Video_FinishFrame or
-// Video_SkipFrameOverlays.
+// One frame, called once per frame by Core_EmulateFrame: 1 when drawn, 0 when skip is
+// non-zero (warm-up and NSF frames follow skip too). Ends with Video_FinishFrame, or
+// Video_SkipFrameOverlays when skipped.
 int Ppu_RunFrame(int skip);
 // Draws the current line's background up to the processor's present time, so that what
 // is due is drawn with the state before a change. Every PPU register write that changes
@@ -158,3 +158,52 @@ void Ppu_SetSpriteLimit(int noLimit);
 void Ppu_SetLayerHiding(int hideSprites, int hideBackground);
 // The current layer hiding flags (either pointer may be null).
 void Ppu_GetLayerHiding(int *hideSprites, int *hideBackground);
+
+// ---- Between the frame loop and the renderer (core/ppu_frame.cpp, core/ppu_render.cpp).
+
+// One sprite found for the next line.
+struct SpriteLineEntry {
+    uint8_t low, high;                       // pattern bytes of the sprite's row
+    uint8_t attributes;
+    uint8_t x;
+};
+
+// The renderer's line state; not saved (a state is taken between frames).
+struct PpuRenderState {
+    uint8_t *lineBase;                       // frame buffer row being drawn
+    uint8_t *output;                         // next pixel; null between a line's end and the
+                                             // next line start (catch-ups then do nothing)
+    int32_t lineStartTime;                   // master units: cpuTimestamp * 48 + budget
+    int32_t tilesDone;                       // tile fetches done on this line (0-34)
+    int32_t verticalPending;                 // the line's vertical increment is still due
+    uint32_t shiftLow, shiftHigh;            // bits 8-15 the older of the last two tiles
+    uint32_t attributePair;                  // bits 2-3 newest tile, 0-1 the one before
+    int32_t busy;                            // a hooked background call is running
+    SpriteLineEntry sprites[64];
+    int32_t spriteCount;
+    int32_t sprite0Listed;
+    int32_t spriteLineValid;                 // spriteLine holds the current line's sprites
+    int32_t sprite0X;                        // 256: no hit possible on this line
+    uint8_t sprite0Mask;                     // opaque pixels of sprite 0, bit 7 leftmost
+    int32_t spriteLimit;                     // 8, or 64 with the limit off
+    int32_t hideSprites, hideBackground;
+    // 0x80 = no sprite pixel, else the colour with bit 6 set for behind-background; 8
+    // spare bytes take the pixels of sprites past X = 248.
+    alignas(8) uint8_t spriteLine[256 + 8];
+};
+extern PpuRenderState ppuRender;
+
+// Rendering is on while the background or the sprites are shown.
+inline bool Ppu_RenderingOn(void)
+{
+    return (ppuState.mask & 0x18) != 0;
+}
+// The MMC5 paths are used while the board is present and the Game Genie menu is not
+// running.
+bool Ppu_Mmc5PathsActive(void);
+// Frame loop steps of the renderer: line finishing (hiding, sprite composition,
+// greyscale, emphasis bits), sprite evaluation for the line after `line` at dot 256, and
+// drawing the found sprites into the sprite line at dot 325.
+void Ppu_FinishLine(void);
+void Ppu_EvaluateSprites(int32_t line);
+void Ppu_DrawSprites(void);

@@ -1,14 +1,477 @@
-// The renderer: background by catch-up, sprites once per line. (Minimal bodies.)
+// The renderer: the background drawn tile by tile as far as the processor's time has
+// advanced (catch-up), the sprites of the next line found at dot 256 and drawn into a
+// sprite line at dot 325, their composition by priority, the sprite 0 hit and overflow
+// flags, and the greyscale and emphasis bits that select the frame buffer's palette
+// blocks. Also the MMC5 board's background modes (vertical split, extended attributes).
+//
+// A line pixel, before the line is finished, is a 6-bit colour number with bit 6 set
+// where the background is transparent (the backdrop). While tiles are drawn, palette
+// entries 0, 4, 8 and 12 carry bit 6, so every transparent pixel takes the backdrop
+// colour and the backdrop bit in one look-up.
+#include <cstring>
+
+#include "core/cart.h"
 #include "core/ppu.h"
 
-void Ppu_Init(void) {}
-void Ppu_RenderBackground(int32_t dot) { (void)dot; }
-void Ppu_CheckSprite0Hit(int32_t dot) { (void)dot; }
-void Ppu_IncrementVertical(void) {}
-void Ppu_SetSpriteLimit(int noLimit) { (void)noLimit; }
-void Ppu_SetLayerHiding(int hideSprites, int hideBackground) { (void)hideSprites; (void)hideBackground; }
+PpuRenderState ppuRender = {};
+
+// Expansion tables: nibble k (bits 4k..4k+3) is pixel k, the leftmost in nibble 0.
+// PatternLowNibbles puts bit 7-k of a pattern byte into bit 0 of nibble k,
+// PatternHighNibbles into bit 1; AttributeNibbles[pair][fineX] puts the attribute of the
+// tile under pixel k into bits 2-3 (the older tile while fineX + k < 8). OR-ing one entry
+// of each gives eight palette indices (attribute x 4 + colour) at once.
+static uint32_t PatternLowNibbles[256];
+static uint32_t PatternHighNibbles[256];
+static uint32_t AttributeNibbles[16][8];
+static uint8_t BitReverse[256];
+
+void Ppu_Init(void)
+{
+    for (uint32_t byte = 0; byte < 256; byte++) {
+        uint32_t low = 0, reversed = 0;
+        for (uint32_t k = 0; k < 8; k++) {
+            if (byte & (0x80u >> k)) {
+                low |= 1u << (4 * k);
+                reversed |= 1u << k;
+            }
+        }
+        PatternLowNibbles[byte] = low;
+        PatternHighNibbles[byte] = low << 1;
+        BitReverse[byte] = (uint8_t)reversed;
+    }
+    for (uint32_t pair = 0; pair < 16; pair++) {
+        for (uint32_t fine = 0; fine < 8; fine++) {
+            uint32_t nibbles = 0;
+            for (uint32_t k = 0; k < 8; k++) {
+                uint32_t attribute = (fine + k < 8) ? (pair & 3) : (pair >> 2);
+                nibbles |= (attribute << 2) << (4 * k);
+            }
+            AttributeNibbles[pair][fine] = nibbles;
+        }
+    }
+    ppuRender.spriteLimit = 8;
+    ppuRender.sprite0X = 256;
+}
+
+void Ppu_SetSpriteLimit(int noLimit)
+{
+    ppuRender.spriteLimit = noLimit ? 64 : 8;
+}
+
+static void Ppu_ApplyHiding(int32_t *flag, int value)
+{
+    if (value < 0)
+        return;
+    if (value == 2)
+        *flag = !*flag;
+    else
+        *flag = (value != 0);
+}
+
+void Ppu_SetLayerHiding(int hideSprites, int hideBackground)
+{
+    Ppu_ApplyHiding(&ppuRender.hideSprites, hideSprites);
+    Ppu_ApplyHiding(&ppuRender.hideBackground, hideBackground);
+}
+
 void Ppu_GetLayerHiding(int *hideSprites, int *hideBackground)
 {
-    if (hideSprites) *hideSprites = 0;
-    if (hideBackground) *hideBackground = 0;
+    if (hideSprites)
+        *hideSprites = ppuRender.hideSprites;
+    if (hideBackground)
+        *hideBackground = ppuRender.hideBackground;
+}
+
+// ---- Background
+
+enum BackgroundPath {
+    PATH_PLAIN,
+    PATH_HOOKED,                             // PpuAddressHook sees every fetch
+    PATH_MMC5,                               // pattern bytes from the MMC5 background map
+    PATH_MMC5_EXTENDED,                      // ExRAM gives each tile its bank and attribute
+    PATH_MMC5_SPLIT,                         // split tiles from ExRAM, the others as PATH_MMC5
+    PATH_MMC5_SPLIT_EXTENDED,                // every tile a split tile
+};
+
+static inline void Ppu_DrawTile(uint8_t *out, uint32_t low, uint32_t high, uint32_t attributes)
+{
+    uint32_t indices = PatternLowNibbles[low] | PatternHighNibbles[high] | attributes;
+    out[0] = PaletteRam[indices & 15];
+    out[1] = PaletteRam[(indices >> 4) & 15];
+    out[2] = PaletteRam[(indices >> 8) & 15];
+    out[3] = PaletteRam[(indices >> 12) & 15];
+    out[4] = PaletteRam[(indices >> 16) & 15];
+    out[5] = PaletteRam[(indices >> 20) & 15];
+    out[6] = PaletteRam[(indices >> 24) & 15];
+    out[7] = PaletteRam[indices >> 28];
+}
+
+template <int Path>
+static void Ppu_RenderTiles(int32_t first, int32_t end, uint32_t patternBase)
+{
+    PpuRenderState &r = ppuRender;
+    uint32_t v = ppuState.vramAddr;
+    uint32_t shiftLow = r.shiftLow, shiftHigh = r.shiftHigh, pair = r.attributePair;
+    const uint32_t fineX = ppuState.fineX & 7;
+    const uint32_t shift = 8 - fineX;
+    uint8_t *out = r.output;
+
+    const Mmc5PpuLinkRecord &link = Mmc5PpuLink;
+    int32_t countdown = 0;
+    uint32_t splitRow = 0;
+    uint32_t splitBankBase = 0;
+    if (Path == PATH_MMC5_SPLIT || Path == PATH_MMC5_SPLIT_EXTENDED) {
+        countdown = (int32_t)(link.splitControl & 0x1F) - first;
+        splitRow = (link.splitRowOffset + ((uint32_t)currentScanline >> 3)) & 0x1F;
+        if (splitRow > 29)
+            splitRow -= 30;
+        splitBankBase = (uint32_t)(link.splitBank & link.chr0Mask4K) << 12;
+    }
+    const bool splitRight = (link.splitControl & 0x40) != 0;
+
+    for (int32_t j = first; j < end; j++) {
+        if (j >= 2) {
+            Ppu_DrawTile(out, (shiftLow >> shift) & 0xFF, (shiftHigh >> shift) & 0xFF,
+                         AttributeNibbles[pair][fineX]);
+            out += 8;
+        }
+
+        uint32_t low, high, attribute;
+        bool splitTile = false;
+        if (Path == PATH_MMC5_SPLIT_EXTENDED) {
+            splitTile = true;
+        } else if (Path == PATH_MMC5_SPLIT) {
+            splitTile = splitRight ? (countdown <= 0) : (countdown > 0);
+            countdown--;
+        }
+
+        if (splitTile) {
+            // The split area is a nametable of its own in ExRAM, scrolled by $5201.
+            uint32_t column = (uint32_t)j;
+            uint32_t name = link.exram[((splitRow * 32) | column) & 0x3FF];
+            uint32_t attributeByte =
+                link.exram[(0x3C0 + (splitRow & 0x1C) * 2 + (column >> 2)) & 0x3FF];
+            attribute = (attributeByte >> ((column & 2) | ((splitRow & 2) * 2))) & 3;
+            uint32_t address = splitBankBase + name * 16 + ((v >> 12) & 7);
+            low = link.chr0[address];
+            high = link.chr0[address + 8];
+        } else {
+            const uint8_t *namePage = NametableMap[(v >> 10) & 3];
+            uint32_t name = namePage[v & 0x3FF];
+            if (Path == PATH_HOOKED && PpuAddressHook)
+                PpuAddressHook(0x2000 | (v & 0xFFF));
+            if (Path == PATH_MMC5_EXTENDED) {
+                uint32_t extended = link.exram[v & 0x3FF];
+                attribute = extended >> 6;
+                uint32_t address = ((extended & 0x3F & link.chr0Mask4K) << 12) +
+                                   ((name * 16 + patternBase) & 0xFFF);
+                low = link.chr0[address];
+                high = link.chr0[address + 8];
+            } else {
+                uint32_t attributeByte =
+                    namePage[0x3C0 + ((v >> 4) & 0x38) + ((v & 0x1F) >> 2)];
+                attribute = (attributeByte >> ((v & 2) | ((v >> 4) & 4))) & 3;
+                uint32_t address = name * 16 + patternBase;
+                if (Path == PATH_HOOKED && PpuAddressHook)
+                    PpuAddressHook(address);
+                const uint8_t *page = (Path == PATH_PLAIN || Path == PATH_HOOKED)
+                                          ? ChrPageMap[address >> 10]
+                                          : link.backgroundPatternMap[address >> 10];
+                low = page[address & 0x3FF];
+                high = page[(address & 0x3FF) + 8];
+            }
+        }
+        shiftLow = (shiftLow << 8) | low;
+        shiftHigh = (shiftHigh << 8) | high;
+        pair = (pair >> 2) | (attribute << 2);
+
+        // Coarse X: the 32nd column wraps into the other horizontal nametable.
+        if ((v & 0x1F) == 0x1F)
+            v ^= 0x041F;
+        else
+            v += 1;
+        if (Path == PATH_HOOKED && PpuAddressHook)
+            PpuAddressHook(0x2000 | (v & 0xFFF));
+    }
+
+    ppuState.vramAddr = (uint16_t)v;
+    r.shiftLow = shiftLow;
+    r.shiftHigh = shiftHigh;
+    r.attributePair = pair;
+    r.output = out;
+}
+
+static void Ppu_CallInputLineHook(int32_t dot, int32_t end)
+{
+    if (InputLineHook && dot >= 16)
+        InputLineHook(ppuRender.lineBase, ppuRender.spriteLineValid ? ppuRender.spriteLine : nullptr,
+                      ppuRender.lineStartTime, end * 8 - 16);
+}
+
+void Ppu_RenderBackground(int32_t dot)
+{
+    PpuRenderState &r = ppuRender;
+    if (r.busy || !r.output)
+        return;
+
+    int32_t end = dot >> 3;
+    // Let the hit test see the pixels under sprite 0 that are due but would only be
+    // drawn with the next tile.
+    if (r.sprite0X != 256 && !(ppuState.status & 0x40) && r.sprite0X < dot - 16 &&
+        r.sprite0X >= end * 8 - 16)
+        end++;
+    if (end > 34)
+        end = 34;
+    const int32_t done = r.tilesDone;
+    if (end <= done)
+        return;
+
+    const uint32_t patternBase =
+        ((ppuState.ctrl & 0x10) ? 0x1000u : 0u) + ((ppuState.vramAddr >> 12) & 7);
+
+    if (!Ppu_RenderingOn()) {
+        // Tiles 0 and 1 fill too; the writes may run 16 bytes past the row, into the
+        // frame buffer's spare rows at the bottom. vramAddr stands still.
+        int32_t count = (end - done) * 8;
+        memset(r.output, PaletteRam[0] | 0x40, (size_t)count);
+        r.output += count;
+        r.tilesDone = end;
+        if (dot > 267 && r.verticalPending)
+            r.verticalPending = 0;
+        Ppu_CallInputLineHook(dot, end);
+        return;
+    }
+
+    PaletteRam[0] |= 0x40;
+    PaletteRam[4] |= 0x40;
+    PaletteRam[8] |= 0x40;
+    PaletteRam[12] |= 0x40;
+
+    if (Ppu_Mmc5PathsActive()) {
+        const Mmc5PpuLinkRecord &link = Mmc5PpuLink;
+        bool split = (link.splitControl & 0x80) != 0;
+        if (!link.exram || !link.chr0)
+            Ppu_RenderTiles<PATH_MMC5>(done, end, patternBase);
+        else if (link.exramMode == 1 && split)
+            Ppu_RenderTiles<PATH_MMC5_SPLIT_EXTENDED>(done, end, patternBase);
+        else if (link.exramMode == 1)
+            Ppu_RenderTiles<PATH_MMC5_EXTENDED>(done, end, patternBase);
+        else if (split)
+            Ppu_RenderTiles<PATH_MMC5_SPLIT>(done, end, patternBase);
+        else
+            Ppu_RenderTiles<PATH_MMC5>(done, end, patternBase);
+    } else if (PpuAddressHook) {
+        r.busy = 1;
+        Ppu_RenderTiles<PATH_HOOKED>(done, end, patternBase);
+    } else {
+        Ppu_RenderTiles<PATH_PLAIN>(done, end, patternBase);
+    }
+
+    PaletteRam[0] &= 0x3F;
+    PaletteRam[4] &= 0x3F;
+    PaletteRam[8] &= 0x3F;
+    PaletteRam[12] &= 0x3F;
+    const uint8_t backdrop = PaletteRam[0] | 0x40;
+
+    if (done <= 2 && end > 2 && !(ppuState.mask & 0x02))
+        memset(r.lineBase, backdrop, 8);
+    if (!(ppuState.mask & 0x08)) {
+        // Sprites only: the fetches, hooks and address steps happened, the pixels drawn
+        // by this call show the backdrop.
+        int32_t from = ((done > 2 ? done : 2) - 2) * 8;
+        int32_t to = (end - 2) * 8;
+        if (to > from)
+            memset(r.lineBase + from, backdrop, (size_t)(to - from));
+    }
+    if (dot > 267 && r.verticalPending) {
+        Ppu_IncrementVertical();
+        r.verticalPending = 0;
+    }
+    Ppu_CheckSprite0Hit(dot);
+    Ppu_CallInputLineHook(dot, end);
+    r.tilesDone = end;
+    r.busy = 0;
+}
+
+void Ppu_CheckSprite0Hit(int32_t dot)
+{
+    PpuRenderState &r = ppuRender;
+    int32_t x0 = r.sprite0X;
+    int32_t limit = dot - 16;
+    if (x0 == 256 || x0 >= limit || !r.lineBase)
+        return;
+    if (limit > 256)
+        limit = 256;
+    // Sprite clipping is not considered; background clipping already made pixels 0-7 the
+    // backdrop. Pixel 255 can hit.
+    for (int32_t i = x0; i < x0 + 8 && i < limit; i++) {
+        if ((r.sprite0Mask & (0x80 >> (i - x0))) && !(r.lineBase[i] & 0x40)) {
+            ppuState.status |= 0x40;
+            r.sprite0X = 256;
+            return;
+        }
+    }
+}
+
+void Ppu_IncrementVertical(void)
+{
+    if (!Ppu_RenderingOn())
+        return;
+    uint32_t v = ppuState.vramAddr;
+    if ((v & 0x7000) != 0x7000) {
+        v += 0x1000;
+    } else {
+        v &= ~0x7000u;
+        uint32_t coarseY = (v >> 5) & 0x1F;
+        if (coarseY == 29)
+            v ^= 0x0BA0;                     // row 29 -> 0, other vertical nametable
+        else if (coarseY == 31)
+            v ^= 0x03E0;                     // rows 30-31 are attribute bytes: 31 -> 0, same table
+        else
+            v += 0x20;
+    }
+    ppuState.vramAddr = (uint16_t)v;
+}
+
+// ---- Sprites and line finishing
+
+void Ppu_FinishLine(void)
+{
+    PpuRenderState &r = ppuRender;
+    uint8_t *line = r.lineBase;
+    if (!line)
+        return;
+    const uint8_t mask = ppuState.mask;
+
+    if (r.hideBackground)
+        memset(line, PaletteRam[0] | 0x40, 256);
+
+    if ((mask & 0x10) && r.spriteLineValid) {
+        r.spriteLineValid = 0;
+        if (!r.hideSprites) {
+            const uint8_t *sprite = r.spriteLine;
+            for (int32_t x = (mask & 0x04) ? 0 : 8; x < 256; x += 4) {
+                uint32_t group;
+                memcpy(&group, sprite + x, 4);
+                if (group == 0x80808080u)
+                    continue;
+                for (int32_t k = x; k < x + 4; k++) {
+                    uint8_t s = sprite[k];
+                    // The lowest-numbered sprite's pixel decides, even when it is behind
+                    // the background and a front sprite lies under it.
+                    if (!(s & 0x80) && (!(s & 0x40) || (line[k] & 0x40)))
+                        line[k] = s;
+                }
+            }
+        }
+    }
+
+    if ((mask & 0x01) && Ppu_RenderingOn()) {
+        for (int32_t i = 0; i < 256; i++)
+            line[i] &= 0x30;
+    }
+
+    const uint32_t emphasis = mask >> 5;
+    if (emphasis == 7) {
+        for (int32_t i = 0; i < 256; i++)
+            line[i] |= 0xC0;
+    } else if (emphasis == 0) {
+        for (int32_t i = 0; i < 256; i++)
+            line[i] = (uint8_t)((line[i] & 0x3F) | 0x80);
+    } else {
+        for (int32_t i = 0; i < 256; i++)
+            line[i] |= 0x40;
+    }
+    r.sprite0X = 256;
+}
+
+void Ppu_EvaluateSprites(int32_t line)
+{
+    PpuRenderState &r = ppuRender;
+    const uint32_t ctrl = ppuState.ctrl;
+    const uint32_t height = (ctrl & 0x20) ? 16 : 8;
+    const uint32_t table8 = (ctrl & 0x08) ? 0x1000 : 0;
+    uint8_t *const *map = Ppu_Mmc5PathsActive() ? Mmc5PpuLink.spritePatternMap : ChrPageMap;
+
+    int32_t count = 0;
+    r.sprite0Listed = 0;
+    for (int32_t n = 0; n < 64; n++) {
+        const uint8_t *sprite = SpriteRam + n * 4;
+        uint32_t row = (uint32_t)(line - sprite[0]);
+        if (row >= height)
+            continue;
+        if (count >= r.spriteLimit) {
+            ppuState.status |= 0x20;
+            break;
+        }
+        if (n == 0)
+            r.sprite0Listed = 1;
+        uint32_t tile = sprite[1];
+        uint32_t attributes = sprite[2];
+        uint32_t address = (height == 16) ? ((tile & 1) << 12) + ((tile & 0xFE) << 4)
+                                          : tile * 16 + table8;
+        if (attributes & 0x80)
+            address += 7 - row - (row & 8) + (height == 16 ? 16 : 0);
+        else
+            address += row + (row & 8);
+        address &= 0x1FFF;
+        const uint8_t *page = map[address >> 10];
+        SpriteLineEntry &entry = r.sprites[count];
+        entry.low = page[address & 0x3FF];
+        entry.high = page[(address & 0x3FF) + 8];
+        entry.attributes = (uint8_t)attributes;
+        entry.x = sprite[3];
+        if (PpuAddressHook && count < 8) {
+            PpuAddressHook(0x2000);
+            if (PpuAddressHook)
+                PpuAddressHook(address);
+        }
+        count++;
+    }
+    r.spriteCount = count;
+
+    if (count > 8) {
+        ppuState.status |= 0x20;             // also with the limit off
+    } else if (PpuAddressHook) {
+        const uint32_t dummy = (height == 16) ? 0 : table8;
+        for (int32_t i = count; i < 8 && PpuAddressHook; i++) {
+            PpuAddressHook(0x2000);
+            if (PpuAddressHook)
+                PpuAddressHook(dummy);
+        }
+    }
+}
+
+void Ppu_DrawSprites(void)
+{
+    PpuRenderState &r = ppuRender;
+    if (r.spriteCount == 0) {
+        r.spriteLineValid = 0;
+        return;
+    }
+    memset(r.spriteLine, 0x80, sizeof(r.spriteLine));
+    // Last to first, so the lowest-numbered sprite wins where they overlap.
+    for (int32_t i = r.spriteCount - 1; i >= 0; i--) {
+        const SpriteLineEntry &entry = r.sprites[i];
+        if ((entry.low | entry.high) == 0)
+            continue;
+        const bool flip = (entry.attributes & 0x40) != 0;
+        uint32_t low = flip ? BitReverse[entry.low] : entry.low;
+        uint32_t high = flip ? BitReverse[entry.high] : entry.high;
+        if (i == 0 && r.sprite0Listed && !(ppuState.status & 0x40)) {
+            r.sprite0X = entry.x;
+            r.sprite0Mask = (uint8_t)(low | high);
+        }
+        const uint8_t *palette = PaletteRam + 16 + (entry.attributes & 3) * 4;
+        const uint8_t behind = (entry.attributes & 0x20) ? 0x40 : 0;
+        uint32_t colours = PatternLowNibbles[low] | PatternHighNibbles[high];
+        uint8_t *out = r.spriteLine + entry.x;
+        for (int32_t k = 0; k < 8; k++, colours >>= 4) {
+            uint32_t c = colours & 3;
+            if (c)
+                out[k] = palette[c] | behind;
+        }
+    }
+    r.spriteLineValid = 1;
+    r.sprite0Listed = 0;
 }

@@ -1,0 +1,7 @@
+// Minimal body until this module is built.
+#include "boards/mmc5.h"
+
+void Mmc5_ClockScanline(int line)
+{
+    (void)line;
+}
