@@ -1,0 +1,147 @@
+// romrun: runs a game headless and prints what it saw, one "key: value" line each.
+//   romrun GAME [--frames N] [--until-result] [--max-frames N] [--start-pc HEX]
+//          [--trace FILE] [--press BUTTONS@FRAME[-FRAME]]... [--reset-on-request]
+//          [--ram ADDR:LEN]... [--frame-out FILE.ppm|.png] [--wav FILE.wav] [--pal]
+//          [--sound-rate HZ] [--sound-quality 0|1|2]
+// Exit 0 when it ran, 2 when the game could not be loaded (reason on stderr), 1 on a
+// bad command line.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/romrun/romrun.h"
+
+static int RomRun_Usage(const char *problem)
+{
+    std::fprintf(stderr,
+                 "romrun: %s\n"
+                 "usage: romrun GAME [--frames N] [--until-result] [--max-frames N]\n"
+                 "       [--start-pc HEX] [--trace FILE] [--press BUTTONS@FRAME[-FRAME]]...\n"
+                 "       [--reset-on-request] [--ram ADDR:LEN]... [--frame-out FILE.ppm|.png]\n"
+                 "       [--wav FILE.wav] [--pal] [--sound-rate HZ] [--sound-quality 0|1|2]\n",
+                 problem);
+    return 1;
+}
+
+static bool RomRun_Number(const char *text, int base, long min, long max, long *value)
+{
+    char *end = nullptr;
+    long n = std::strtol(text, &end, base);
+    if (!*text || *end || n < min || n > max)
+        return false;
+    *value = n;
+    return true;
+}
+
+int main(int argc, char **argv)
+{
+    RomRunOptions options;
+    bool framesGiven = false, maxGiven = false;
+    long maxFrames = 0;
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        auto value = [&](const char *what) -> const char * {
+            if (i + 1 >= argc) {
+                RomRun_Usage((arg + " needs " + what).c_str());
+                std::exit(1);
+            }
+            return argv[++i];
+        };
+        long n;
+        if (arg == "--frames") {
+            if (!RomRun_Number(value("a frame count"), 10, 0, 100000000, &n))
+                return RomRun_Usage("--frames takes a count from 0 to 100000000");
+            options.frames = int32_t(n);
+            framesGiven = true;
+        } else if (arg == "--max-frames") {
+            if (!RomRun_Number(value("a frame count"), 10, 0, 100000000, &n))
+                return RomRun_Usage("--max-frames takes a count from 0 to 100000000");
+            maxFrames = n;
+            maxGiven = true;
+        } else if (arg == "--until-result") {
+            options.untilResult = true;
+        } else if (arg == "--reset-on-request") {
+            options.resetOnRequest = true;
+        } else if (arg == "--start-pc") {
+            if (!RomRun_Number(value("an address"), 16, 0, 0xFFFF, &n))
+                return RomRun_Usage("--start-pc takes a hexadecimal address 0-FFFF");
+            options.startPc = int32_t(n);
+        } else if (arg == "--trace") {
+            options.traceFile = value("a file");
+        } else if (arg == "--press") {
+            RomRunPress press;
+            std::string reason;
+            if (!RomRun_ParsePress(value("BUTTONS@FRAME[-FRAME]"), &press, &reason))
+                return RomRun_Usage(("--press: " + reason).c_str());
+            options.presses.push_back(press);
+        } else if (arg == "--ram") {
+            const char *spec = value("ADDR:LEN");
+            unsigned address, length;
+            char extra;
+            if (std::sscanf(spec, "%x:%u%c", &address, &length, &extra) != 2 ||
+                address > 0xFFFF || length == 0 || address + length > 0x10000)
+                return RomRun_Usage("--ram takes HEXADDR:LENGTH inside $0000-$FFFF");
+            options.ramDumps.emplace_back(address, length);
+        } else if (arg == "--frame-out") {
+            options.frameOut = value("a file");
+        } else if (arg == "--wav") {
+            options.wavOut = value("a file");
+        } else if (arg == "--pal") {
+            options.pal = true;
+        } else if (arg == "--sound-rate") {
+            if (!RomRun_Number(value("a rate"), 10, 0, 96000, &n) || (n && n < 8000))
+                return RomRun_Usage("--sound-rate takes 0 (off) or 8000-96000");
+            options.soundRate = int32_t(n);
+        } else if (arg == "--sound-quality") {
+            if (!RomRun_Number(value("0, 1 or 2"), 10, 0, 2, &n))
+                return RomRun_Usage("--sound-quality takes 0, 1 or 2");
+            options.soundQuality = int32_t(n);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return RomRun_Usage(("unknown option " + arg).c_str());
+        } else if (options.game.empty()) {
+            options.game = arg;
+        } else {
+            return RomRun_Usage("only one game can be run");
+        }
+    }
+    if (options.game.empty())
+        return RomRun_Usage("no game given");
+    if (options.untilResult && !framesGiven)
+        options.frames = maxGiven ? int32_t(maxFrames) : 3600;
+    else if (maxGiven)
+        options.frames = int32_t(maxFrames);
+
+    RomRunResult result = RomRun_Run(options);
+    if (!result.loaded) {
+        std::fprintf(stderr, "romrun: %s: %s\n", options.game.c_str(), result.error.c_str());
+        return 2;
+    }
+    std::printf("frames: %d\n", result.frames);
+    std::printf("seconds: %.3f\n", result.seconds);
+    std::printf("fps: %.1f\n", result.seconds > 0 ? result.frames / result.seconds : 0.0);
+    std::printf("frame_hash: %016llx\n", (unsigned long long)result.frameHash);
+    std::printf("jammed: %s\n", result.jammed ? "yes" : "no");
+    if (result.hasResult) {
+        std::printf("result: %d\n", result.status);
+        std::string text = result.text;
+        for (char &c : text)
+            if (c == '\n')
+                c = '|';
+        std::printf("text: %s\n", text.c_str());
+    }
+    for (size_t d = 0; d < result.ram.size(); d++) {
+        std::printf("ram %04x:", unsigned(options.ramDumps[d].first));
+        for (uint8_t byte : result.ram[d])
+            std::printf(" %02x", byte);
+        std::printf("\n");
+    }
+    std::printf("zp_f8: %02x\n", result.zpF8);
+    std::printf("zp_f0: %02x\n", result.zpF0);
+    if (!result.error.empty()) {
+        std::fprintf(stderr, "romrun: %s\n", result.error.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The headless runner: loads a game, runs it frame by frame without a window, optionally
+// holding pad buttons, and reports what it saw. tools/romrun is its command line; tests
+// and benchmarks call it directly.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RomRunPress {
+    uint8_t buttons;                         // PAD_ bits of pad 1
+    int32_t firstFrame, lastFrame;           // inclusive, counted from 0
+};
+
+struct RomRunOptions {
+    std::string game;
+    int32_t frames = 60;                     // frames to run (the limit with untilResult)
+    bool untilResult = false;                // stop when the $6000 status leaves $80
+    bool resetOnRequest = false;             // press reset when the status asks for it ($81)
+    int32_t startPc = -1;                    // >= 0: begin there with the nestest registers
+    std::string traceFile;                   // one line per instruction, nestest layout
+    std::vector<RomRunPress> presses;
+    std::vector<std::pair<uint32_t, uint32_t>> ramDumps;   // address, length
+    std::string frameOut;                    // .ppm or .png of the last frame
+    std::string wavOut;                      // the run's sound as a WAV file
+    bool pal = false;
+    int32_t soundRate = 48000;               // 0: no sound
+    int32_t soundQuality = 0;
+};
+
+struct RomRunResult {
+    bool loaded = false;
+    std::string error;                       // why it could not be loaded
+    int32_t frames = 0;
+    double seconds = 0;
+    uint64_t frameHash = 0;                  // 64-bit FNV-1a of the last frame's palette indices
+    bool jammed = false;
+    bool hasResult = false;                  // the $6000 signature DE B0 61 was seen
+    int32_t status = -1;                     // $6000 at the end
+    std::string text;                        // from $6004
+    std::vector<std::vector<uint8_t>> ram;   // one per requested dump
+    uint8_t zpF8 = 0, zpF0 = 0;
+    uint64_t soundSamples = 0;
+    uint64_t soundEnergy = 0;                // sum of |sample|, to tell silence from sound
+    std::vector<uint8_t> lastFrame;          // 256 x 240 palette indices
+};
+
+// Parses a BUTTONS@FRAME[-FRAME] argument (buttons A, B, SELECT, START, UP, DOWN, LEFT,
+// RIGHT joined by +). False with a reason on a malformed one.
+bool RomRun_ParsePress(const std::string &text, RomRunPress *press, std::string *reason);
+
+// Runs one game. The core is initialised and shut down around the run.
+RomRunResult RomRun_Run(const RomRunOptions &options);
+
+// Writes the frame (palette indices, host palette of the headless services) as PPM or PNG
+// chosen by the extension; false when it cannot be written.
+bool RomRun_WriteFrame(const std::string &path, const std::vector<uint8_t> &frame);
+
+uint64_t RomRun_HashFrame(const uint8_t *frame);
