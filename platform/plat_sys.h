@@ -8,8 +8,8 @@ bool PlatTime_BeginPeriod1ms(void);
 void PlatTime_EndPeriod1ms(void);
 
 // The performance counter: ticks per second (0 when there is none) and the current
-// tick count. The SDL backend counts real time in nanoseconds; the headless one reads
-// its virtual clock (microseconds), which only PlatTime_Sleep and PlatTest_Advance move.
+// tick count, in microseconds in both backends: real time (SDL) or the virtual clock
+// (headless), which only PlatTime_Sleep, the vertical-blank wait and PlatTest_Advance move.
 uint64_t PlatTime_PerfFrequency(void);
 uint64_t PlatTime_PerfCounter(void);
 // Milliseconds since start-up, wrapping at 2^32.

@@ -56,14 +56,16 @@ bool PlatTime_BeginPeriod1ms(void)
 
 void PlatTime_EndPeriod1ms(void) {}
 
+// Microseconds: fine enough for frame pacing, and small enough that callers may
+// multiply differences by 1000 without overflow.
 uint64_t PlatTime_PerfFrequency(void)
 {
-    return 1000000000ull;
+    return 1000000ull;
 }
 
 uint64_t PlatTime_PerfCounter(void)
 {
-    return Sdl_NowNs();
+    return Sdl_NowNs() / 1000ull;
 }
 
 uint32_t PlatTime_Ticks(void)
@@ -85,12 +87,12 @@ void PlatTime_Sleep(int ms)
 void PlatBk_WaitUntil(uint64_t counter)
 {
     for (;;) {
-        uint64_t now = Sdl_NowNs();
+        uint64_t now = PlatTime_PerfCounter();
         if (now >= counter)
             return;
         // Sleep while more than 2 ms remain, then yield: a sleep can overshoot by a
         // scheduler tick.
-        if (counter - now > 2000000ull)
+        if (counter - now > 2000ull)
             PlatTime_Sleep(1);
         else
             sched_yield();

@@ -1,0 +1,194 @@
+// The SDL backend under SDL's dummy video and audio drivers: a window with its
+// renderer, the picture presented from a palettised full-screen surface, the audio
+// device draining the ring, key and drop events through the pump, and a virtual
+// joystick with its instance id and state.
+#include <gtest/gtest.h>
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/plat.h"
+#include "platform/plat_audio.h"
+#include "platform/plat_gfx.h"
+#include "platform/plat_input.h"
+#include "platform/plat_internal.h"
+#include "platform/plat_sys.h"
+#include "platform/sdl/sdl_internal.h"
+
+class SdlBackend : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ASSERT_TRUE(Plat_Init(0, nullptr));
+        ASSERT_TRUE(PlatWin_Create("Tolvane", 256, 240));
+    }
+    void TearDown() override { Plat_Shutdown(); }
+
+    static void Drain(void)
+    {
+        PlatEvent event;
+        while (Plat_PollEvent(&event)) {
+        }
+    }
+};
+
+TEST_F(SdlBackend, WindowRendererAndPresentation)
+{
+    ASSERT_NE(PlatSdl_MainWindow(), nullptr);
+    ASSERT_NE(PlatSdl_MainRenderer(), nullptr);
+    int w, h;
+    PlatWin_GetClientSize(&w, &h);
+    EXPECT_EQ(w, 256);
+    EXPECT_EQ(h, 240);
+    PlatWin_Show(false);
+
+    ASSERT_EQ(PlatGfx_Open(false), PLAT_OK);
+    PlatSurface *primary = PlatGfx_CreatePrimary(false);
+    ASSERT_NE(primary, nullptr);
+    PlatPixelFormat format;
+    ASSERT_EQ(PlatSurf_Format(primary, &format), PLAT_OK);
+    EXPECT_EQ(format.bpp, 32);
+    PlatSurface *offscreen = PlatGfx_CreateSurface(256, 240);
+    ASSERT_NE(offscreen, nullptr);
+    void *pixels;
+    int pitch;
+    ASSERT_EQ(PlatSurf_Lock(offscreen, &pixels, &pitch), PLAT_OK);
+    std::memset(pixels, 0x40, (size_t)pitch * 240);
+    PlatSurf_Unlock(offscreen);
+    ASSERT_EQ(PlatGfx_Blit(primary, nullptr, offscreen, nullptr, false), PLAT_OK);
+    Drain();
+    EXPECT_FALSE(PlatGfx_PictureChanged());  // the pump presented it
+
+    // Full screen is a desktop-sized window showing an 8-bit mode through the palette.
+    PlatSurf_Release(offscreen);
+    PlatSurf_Release(primary);
+    ASSERT_EQ(PlatGfx_SetExclusiveMode(640, 480, 8), PLAT_OK);
+    primary = PlatGfx_CreatePrimary(true);
+    ASSERT_NE(primary, nullptr);
+    PlatPaletteEntry palette[256] = {};
+    palette[1] = { 255, 255, 255, 0 };
+    ASSERT_EQ(PlatGfx_SetPalette(palette), PLAT_OK);
+    PlatSurface *back = PlatGfx_BackBuffer();
+    ASSERT_EQ(PlatSurf_Lock(back, &pixels, &pitch), PLAT_OK);
+    std::memset(pixels, 1, (size_t)pitch * 480);
+    PlatSurf_Unlock(back);
+    EXPECT_EQ(PlatGfx_Flip(), PLAT_OK);
+    ASSERT_EQ(PlatGfx_WaitVBlank(), PLAT_OK);
+    PlatGfx_RestoreDesktopMode();
+    PlatGfx_Close();
+    Drain();
+}
+
+TEST_F(SdlBackend, AudioDeviceDrainsTheRing)
+{
+    ASSERT_EQ(PlatAudio_Open(), PLAT_OK);
+    ASSERT_EQ(PlatAudio_SetLevel(false), PLAT_OK);
+    ASSERT_EQ(PlatAudio_CreatePrimary(), PLAT_OK);
+    ASSERT_EQ(PlatAudio_SetFormat(44100, 16), PLAT_OK);
+    ASSERT_EQ(PlatAudio_CreateRing(PLAT_AUDIO_RING_BYTES, true), PLAT_OK);
+    void *p1, *p2;
+    int n1, n2;
+    ASSERT_EQ(PlatAudio_Lock(65000, 1000, &p1, &n1, &p2, &n2), PLAT_OK);
+    EXPECT_EQ(n1, 536);
+    EXPECT_EQ(n2, 464);
+    PlatAudio_Unlock(p1, n1, p2, n2);
+    ASSERT_EQ(PlatAudio_Play(), PLAT_OK);
+    // The dummy driver runs the callback in real time: the cursor must move.
+    int cursor = 0;
+    for (int i = 0; i < 200 && cursor == 0; i++) {
+        PlatTime_Sleep(10);
+        cursor = PlatAudio_PlayCursor();
+    }
+    EXPECT_GT(cursor, 0);
+    bool playing, lost;
+    PlatAudio_Status(&playing, &lost);
+    EXPECT_TRUE(playing);
+    EXPECT_FALSE(lost);
+    PlatAudio_Close();
+}
+
+TEST_F(SdlBackend, KeysAndDropsArriveThroughThePump)
+{
+    ASSERT_EQ(PlatKey_Open(), PLAT_OK);
+    ASSERT_EQ(PlatKey_SetBackground(true), PLAT_OK);   // the dummy window has no focus
+    ASSERT_EQ(PlatKey_Acquire(), PLAT_OK);
+    Drain();
+    SDL_Event e;
+    std::memset(&e, 0, sizeof(e));
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = SDL_GetWindowID(PlatSdl_MainWindow());
+    e.key.keysym.scancode = SDL_SCANCODE_UP;
+    e.key.keysym.mod = KMOD_LALT;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    std::memset(&e, 0, sizeof(e));
+    e.type = SDL_DROPFILE;
+    e.drop.windowID = SDL_GetWindowID(PlatSdl_MainWindow());
+    e.drop.file = SDL_strdup("/tmp/a.nes");
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    e.drop.file = SDL_strdup("/tmp/b.nes");          // a second file of the same drop
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+
+    bool sawKey = false, sawDrop = false;
+    int drops = 0;
+    PlatEvent event;
+    while (Plat_PollEvent(&event)) {
+        if (event.kind == PLAT_EV_KEY) {
+            sawKey = true;
+            EXPECT_EQ(event.key.dik, 0xC8);
+            EXPECT_TRUE(event.key.down);
+            EXPECT_TRUE(event.key.system);
+        } else if (event.kind == PLAT_EV_DROP_FILE) {
+            sawDrop = true;
+            drops++;
+            EXPECT_STREQ(event.path, "/tmp/a.nes");
+        }
+    }
+    EXPECT_TRUE(sawKey);
+    EXPECT_TRUE(sawDrop);
+    EXPECT_EQ(drops, 1);
+    uint8_t state[256];
+    ASSERT_EQ(PlatKey_Read(state), PLAT_OK);
+    EXPECT_EQ(state[0xC8], 0x80);
+}
+
+static bool FirstPad(const PlatGuid *guid, const char *name, void *user)
+{
+    (void)name;
+    *(PlatGuid *)user = *guid;
+    return false;
+}
+
+TEST_F(SdlBackend, VirtualJoystickReadsAxesHatsAndButtons)
+{
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 3, 12, 1);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    PlatGuid guid;
+    ASSERT_GE(PlatPad_Enumerate(FirstPad, &guid), 1);
+    int h = PlatPad_Open(&guid);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(PlatPad_Open(&guid), h);                  // the same device, the same handle
+    int32_t min, max;
+    ASSERT_TRUE(PlatPad_Range(h, 0, &min, &max));
+    EXPECT_EQ(min, -32768);
+    EXPECT_EQ(max, 32767);
+    ASSERT_EQ(PlatPad_Acquire(h), PLAT_OK);
+
+    SDL_Joystick *js = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+    ASSERT_NE(js, nullptr);
+    SDL_JoystickSetVirtualAxis(js, 0, -32768);
+    SDL_JoystickSetVirtualHat(js, 0, SDL_HAT_RIGHTDOWN);
+    SDL_JoystickSetVirtualButton(js, 11, 1);
+    SDL_JoystickUpdate();
+    PlatJoyState state;
+    ASSERT_EQ(PlatPad_Read(h, &state), PLAT_OK);
+    EXPECT_EQ(state.x, -32768);
+    EXPECT_EQ(state.pov[0], 13500u);
+    EXPECT_EQ(state.pov[1], 0xFFFFFFFFu);
+    EXPECT_EQ(state.buttons[11], 0x80);
+    EXPECT_EQ(state.buttons[10], 0x00);
+    PlatPad_Close(h);
+    SDL_JoystickDetachVirtual(index);
+}

@@ -1,0 +1,103 @@
+// Files and folders: the program's path, folder creation and removal, and listings
+// with case-insensitive wildcards and the attributes the callers read.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "platform/plat_sys.h"
+#include "platform/plat_test.h"
+
+class Files : public testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override
+    {
+        PlatTest_Reset();
+        char tmpl[] = "/tmp/tolv_platfs_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override
+    {
+        std::string cmd = "chmod -R u+w '" + dir + "' && rm -rf '" + dir + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    void Touch(const std::string &name)
+    {
+        FILE *f = std::fopen((dir + "/" + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+};
+
+TEST_F(Files, ProgramPathIsTheRunningExecutableOrTheTestFolder)
+{
+    char path[2048];
+    ASSERT_TRUE(PlatFs_ExePath(path, sizeof(path)));
+    EXPECT_NE(std::string(path).find("platform_test_files"), std::string::npos) << path;
+    char tiny[4];
+    EXPECT_FALSE(PlatFs_ExePath(tiny, sizeof(tiny)));        // never a cut-off path
+
+    PlatTest_SetExeFolder(dir.c_str());
+    ASSERT_TRUE(PlatFs_ExePath(path, sizeof(path)));
+    EXPECT_EQ(std::string(path), dir + "/tolvane");
+}
+
+TEST_F(Files, FoldersAreCreatedOnceAndRemovedOnlyWhenEmpty)
+{
+    std::string sub = dir + "/snaps";
+    EXPECT_TRUE(PlatFs_MakeDir(sub.c_str()));
+    EXPECT_TRUE(PlatFs_MakeDir(sub.c_str()));                // existing: no error
+    EXPECT_TRUE(PlatFs_IsDir(sub.c_str()));
+    Touch("snaps/a.png");
+    EXPECT_FALSE(PlatFs_RemoveDir(sub.c_str()));
+    EXPECT_TRUE(PlatFs_Exists((sub + "/a.png").c_str()));
+    std::remove((sub + "/a.png").c_str());
+    EXPECT_TRUE(PlatFs_RemoveDir(sub.c_str()));
+    EXPECT_FALSE(PlatFs_Exists(sub.c_str()));
+    Touch("file");
+    EXPECT_FALSE(PlatFs_MakeDir((dir + "/file").c_str()));   // a file is in the way
+}
+
+struct Seen {
+    bool isDir, readOnly;
+};
+
+static bool Record(const char *name, bool isDir, bool readOnly, void *user)
+{
+    (*(std::map<std::string, Seen> *)user)[name] = Seen{ isDir, readOnly };
+    return true;
+}
+
+TEST_F(Files, ListingMatchesWildcardsWithoutCase)
+{
+    Touch("Game.QX0");
+    Touch("game.qx9");
+    Touch("game.qxm");
+    Touch("game.qx10");
+    Touch("other.txt");
+    ASSERT_TRUE(PlatFs_MakeDir((dir + "/dir.QXS").c_str()));
+    ASSERT_EQ(chmod((dir + "/game.qx9").c_str(), 0444), 0);
+
+    std::map<std::string, Seen> seen;
+    EXPECT_EQ(PlatFs_List(dir.c_str(), "game.qx?", Record, &seen), 3);
+    EXPECT_EQ(seen.count("Game.QX0"), 1u);
+    EXPECT_EQ(seen.count("game.qx10"), 0u);
+    if (geteuid() != 0) {                    // root writes read-only files anyway
+        EXPECT_TRUE(seen["game.qx9"].readOnly);
+    }
+    EXPECT_FALSE(seen["Game.QX0"].readOnly);
+
+    seen.clear();
+    EXPECT_EQ(PlatFs_List(dir.c_str(), "*.qxs", Record, &seen), 1);
+    EXPECT_TRUE(seen["dir.QXS"].isDir);
+    seen.clear();
+    EXPECT_EQ(PlatFs_List(dir.c_str(), "*.*", Record, &seen), 6);
+    EXPECT_EQ(seen.count("."), 0u);
+    EXPECT_EQ(PlatFs_List((dir + "/absent").c_str(), "*", Record, &seen), -1);
+}
