@@ -130,8 +130,9 @@ typedef intptr_t (*PlatDlgProc)(PlatDlg *dlg, const PlatDlgEvent *event);
 // given to PlatDlg_End (-1 when the dialog cannot be created).
 intptr_t PlatDlg_RunModal(const PlatDlgTemplate *tpl, PlatDlgProc proc, PlatDlg *owner,
                           void *user);
-// Creates a modeless dialog and returns at once (after its INIT event); null on failure.
-// With an owner dialog, the owner is disabled while this one exists.
+// Creates a modeless dialog and returns at once (after its INIT event); null on failure
+// or when INIT destroyed it. The owner stays usable (PlatDlg_Enable greys it); dialogs
+// go when their owner goes.
 PlatDlg *PlatDlg_CreateModeless(const PlatDlgTemplate *tpl, PlatDlgProc proc,
                                 PlatDlg *owner, void *user);
 // Ends a modal dialog with the result (its loop returns after the current event).
@@ -168,6 +169,8 @@ void PlatDlg_KillTimer(PlatDlg *dlg, int id);
 // ---------------------------------------------------------------------------------
 
 bool PlatCtl_Exists(const PlatDlg *dlg, int id);
+// Sets a caption or a field's text. A single-line edit field then sends CHANGE to the
+// procedure at once, as the system's fields do; a multi-line one does not.
 void PlatCtl_SetText(PlatDlg *dlg, int id, const char *text);
 // Copies at most max - 1 bytes and a 0; returns the length copied.
 int PlatCtl_GetText(const PlatDlg *dlg, int id, char *buf, int max);
