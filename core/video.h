@@ -26,6 +26,15 @@ constexpr int VIDEO_MESSAGE_FRAMES = 180;
 // leftmost).
 extern const uint8_t VideoFont[256 * 8];
 
+// The ten save-state slot cells (slots 1-9, then 0), 21 x 13 bytes each, stored 252
+// bytes apart (a cell's 13th row is the next one's first). Each byte is 128 + a colour:
+// 128 border and digit shadow, 129 digit, 131 background (colour 3 for a used slot, the
+// dimmed picture for an empty one).
+constexpr int VIDEO_SLOT_CELL_WIDTH = 21;
+constexpr int VIDEO_SLOT_CELL_HEIGHT = 13;
+constexpr int VIDEO_SLOT_CELL_STRIDE = 252;
+const uint8_t *Video_GetSlotCells(void);
+
 // Status icons.
 constexpr int VIDEO_ICON_PLAYING = 1;
 constexpr int VIDEO_ICON_RECORDING = 2;
