@@ -6,8 +6,9 @@
 //
 // Test device:
 //   write $5000 / $5001   raise / lower IRQ_SRC_EXTERNAL
-//   write $5002 / $5003   request an NMI / a delayed NMI
-//   read  $5004           latches cpuTimestamp and returns its low byte; $5005 the high byte
+//   write $5002 / $5003   request an NMI / a delayed NMI; $5007 both at once
+//   read  $5004           latches cpuTimestamp (as it stands at the read) and returns its
+//                         low byte; $5005 and $5006 return the latch's high and low byte
 //   read  $5010           a counter that advances at every read (not while peeking)
 
 #include <cstdint>
@@ -49,6 +50,10 @@ inline void Rig_WriteDevice(uint32_t address, uint8_t value)
     case 0x5001: Cpu_LowerIrq(IRQ_SRC_EXTERNAL); break;
     case 0x5002: Cpu_RequestNmi(); break;
     case 0x5003: Cpu_RequestDelayedNmi(); break;
+    case 0x5007:
+        Cpu_RequestNmi();
+        Cpu_RequestDelayedNmi();
+        break;
     }
 }
 
@@ -59,6 +64,7 @@ inline uint8_t Rig_ReadDevice(uint32_t address)
         clockLatch = uint16_t(cpuTimestamp);
         return uint8_t(clockLatch);
     case 0x5005: return uint8_t(clockLatch >> 8);
+    case 0x5006: return uint8_t(clockLatch);
     case 0x5010:
         if (debugPeekActive)
             return readCounter;
