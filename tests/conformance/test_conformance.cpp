@@ -1,0 +1,187 @@
+// The public test programs of ../shared/testroms/, run through the headless runner and
+// compared with one table of expected results. A row is a pass, or an expected failure
+// with the result it fails with today and the behaviour of this system that explains
+// it; the test fails when that result changes, and says so when a row starts passing.
+// Rows skip with a message when the folder is absent.
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/testroms.h"
+#include "tools/romrun/romrun.h"
+
+enum ConformanceVia {
+    P6000,                                   // $6000 status, 0 = passed
+    P6000R,                                  // the same, pressing reset when $81 asks for it
+    PF8,                                     // zero page $F8, 1 = passed
+    PF0,                                     // zero page $F0, 1 = passed
+};
+enum ConformanceExpect { PASS, XFAIL };
+
+struct ConformanceRow {
+    const char *path;                        // under testroms/
+    ConformanceVia via;
+    int frames;                              // the most frames it may take
+    ConformanceExpect expect;
+    int failsWith;                           // XFAIL: the result it gives today
+    const char *reason;                      // XFAIL: the behaviour that explains it
+    bool pal;                                // run as PAL
+};
+
+// clang-format off
+static const ConformanceRow ConformanceTable[] = {
+    // path under testroms/                                                  via    frames expect failsWith reason
+    // ---- processor ----
+    { "nes-test-roms/instr_test-v5/rom_singles/01-basics.nes",               P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/instr_test-v5/rom_singles/02-implied.nes",              P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/instr_test-v5/rom_singles/03-immediate.nes",            P6000,  3600, XFAIL, 1,
+      "ANE and LXA ($8B, $AB) use the constant $EE", false },
+    { "nes-test-roms/instr_test-v5/rom_singles/04-zero_page.nes",            P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/instr_test-v5/rom_singles/05-zp_xy.nes",                P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/instr_test-v5/rom_singles/06-absolute.nes",             P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/instr_test-v5/rom_singles/07-abs_xy.nes",               P6000,  3600, XFAIL, 1,
+      "SHY and SHX ($9C, $9E) store without the page-cross address corruption", false },
+    { "nes-test-roms/instr_test-v5/rom_singles/08-ind_x.nes",                P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/instr_test-v5/rom_singles/09-ind_y.nes",                P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/instr_test-v5/rom_singles/10-branches.nes",             P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/instr_test-v5/rom_singles/11-stack.nes",                P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/instr_test-v5/rom_singles/12-jmp_jsr.nes",              P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/instr_test-v5/rom_singles/13-rts.nes",                  P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/instr_test-v5/rom_singles/14-rti.nes",                  P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/instr_test-v5/rom_singles/15-brk.nes",                  P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/instr_test-v5/rom_singles/16-special.nes",              P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/instr_timing/rom_singles/1-instr_timing.nes",           P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/instr_timing/rom_singles/2-branch_timing.nes",          P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/branch_timing_tests/1.Branch_Basics.nes",               PF8,    1800, PASS,  0, "", false },
+    { "nes-test-roms/branch_timing_tests/2.Backward_Branch.nes",             PF8,    1800, PASS,  0, "", false },
+    { "nes-test-roms/branch_timing_tests/3.Forward_Branch.nes",              PF8,    1800, PASS,  0, "", false },
+    { "nes-test-roms/cpu_dummy_writes/cpu_dummy_writes_ppumem.nes",          P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/cpu_interrupts_v2/rom_singles/1-cli_latency.nes",       P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/cpu_interrupts_v2/rom_singles/2-nmi_and_brk.nes",       P6000,  3600, XFAIL, 1,
+      "interrupts are polled once per instruction, at the opcode fetch", false },
+    { "nes-test-roms/cpu_interrupts_v2/rom_singles/3-nmi_and_irq.nes",       P6000,  3600, XFAIL, 1,
+      "interrupts are polled once per instruction, at the opcode fetch", false },
+    { "nes-test-roms/cpu_interrupts_v2/rom_singles/4-irq_and_dma.nes",       P6000,  3600, XFAIL, 1,
+      "interrupts are polled once per instruction; sprite DMA costs exactly 512 cycles", false },
+    { "nes-test-roms/cpu_interrupts_v2/rom_singles/5-branch_delays_irq.nes", P6000,  3600, XFAIL, 1,
+      "interrupts are polled once per instruction, at the opcode fetch", false },
+    { "nes-test-roms/cpu_reset/ram_after_reset.nes",                         P6000R, 3600, PASS,  0, "", false },
+    { "nes-test-roms/cpu_reset/registers.nes",                               P6000R, 3600, XFAIL, 2,
+      "reset leaves S as it was (0 after power-on) and forces P to $04", false },
+};
+// clang-format on
+
+static std::string Conformance_Name(const testing::TestParamInfo<ConformanceRow> &info)
+{
+    std::string name = info.param.path;
+    size_t slash = name.find('/');
+    name = name.substr(slash + 1);
+    for (char &c : name)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+// Failure messages name the row by its path rather than by its bytes.
+void PrintTo(const ConformanceRow &row, std::ostream *out)
+{
+    *out << row.path;
+}
+
+class Conformance : public testing::TestWithParam<ConformanceRow> {};
+
+TEST_P(Conformance, MatchesTheExpectedResult)
+{
+    const ConformanceRow &row = GetParam();
+    SKIP_WITHOUT_TESTROMS();
+    std::string path = TestRoms_Path(row.path);
+    if (path.empty())
+        GTEST_SKIP() << row.path << " is not in the public test folder";
+
+    RomRunOptions options;
+    options.game = path;
+    options.frames = row.frames;
+    options.untilResult = row.via == P6000 || row.via == P6000R;
+    options.resetOnRequest = row.via == P6000R;
+    options.pal = row.pal;
+    RomRunResult run = RomRun_Run(options);
+    ASSERT_TRUE(run.loaded) << run.error;
+    ASSERT_FALSE(run.jammed) << "the processor jammed after " << run.frames << " frames";
+
+    int result, passValue;
+    switch (row.via) {
+    case PF8:
+        result = run.zpF8;
+        passValue = 1;
+        break;
+    case PF0:
+        result = run.zpF0;
+        passValue = 1;
+        break;
+    default:
+        ASSERT_TRUE(run.hasResult) << "no $6000 result after " << run.frames << " frames";
+        result = run.status;
+        passValue = 0;
+        break;
+    }
+    std::string command = "romrun " + path +
+                          (options.untilResult ? " --until-result" : "") +
+                          (options.resetOnRequest ? " --reset-on-request" : "") +
+                          " --max-frames " + std::to_string(row.frames) + (row.pal ? " --pal" : "");
+    if (row.expect == PASS) {
+        EXPECT_EQ(result, passValue) << "text: " << run.text << "\nreproduce: " << command;
+    } else {
+        EXPECT_NE(result, passValue) << "now passes: make it a pass row";
+        EXPECT_EQ(result, row.failsWith)
+            << "the expected failure (" << row.reason << ") changed; text: " << run.text
+            << "\nreproduce: " << command;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PublicPrograms, Conformance, testing::ValuesIn(ConformanceTable),
+                         Conformance_Name);
+
+// nestest in automation mode through the real loader and the runner's trace: every line
+// of its log, undocumented opcodes included.
+TEST(ConformanceNestest, TraceMatchesTheLogOnEveryLine)
+{
+    SKIP_WITHOUT_TESTROMS();
+    std::string rom = TestRoms_Path("nes-test-roms/nestest/nestest.nes");
+    std::string log = TestRoms_Path("nes-test-roms/nestest/nestest.log");
+    if (rom.empty() || log.empty())
+        GTEST_SKIP() << "nestest is not in the public test folder";
+    std::string trace = std::string(TOLV_BINARY_DIR) + "/nestest_trace.txt";
+    RomRunOptions options;
+    options.game = rom;
+    options.frames = 12;
+    options.startPc = 0xC000;
+    options.traceFile = trace;
+    options.soundRate = 0;
+    RomRunResult run = RomRun_Run(options);
+    ASSERT_TRUE(run.loaded) << run.error;
+
+    std::ifstream expected(log), actual(trace);
+    std::string want, got;
+    int line = 0;
+    while (std::getline(expected, want)) {
+        line++;
+        ASSERT_TRUE(std::getline(actual, got)) << "trace ends before log line " << line;
+        if (!want.empty() && want.back() == '\r')
+            want.pop_back();
+        // PC and the opcode bytes; the registers; the cycle count (the PPU column is not
+        // compared).
+        std::string wantRegs = want.substr(want.find("A:"), 25);
+        std::string wantCycles = want.substr(want.find("CYC:"));
+        size_t regs = got.find("A:"), cycles = got.find("CYC:");
+        ASSERT_NE(regs, std::string::npos) << got;
+        ASSERT_NE(cycles, std::string::npos) << got;
+        ASSERT_EQ(got.substr(0, 14), want.substr(0, 14)) << "line " << line << "\n" << got;
+        ASSERT_EQ(got.substr(regs, 25), wantRegs) << "line " << line << "\n" << got;
+        ASSERT_EQ(got.substr(cycles), wantCycles) << "line " << line << "\n" << got;
+    }
+    EXPECT_EQ(line, 8991);
+    ASSERT_EQ(run.ram.size(), 0u);
+}
