@@ -232,6 +232,9 @@ PlatResult PlatAudio_Restore(void)
         return PLAT_FAIL;
     if (!audio.lost)
         return PLAT_OK;
+    PlatResult r;
+    if (PlatBk_Inject(PLAT_OP_AUDIO_RESTORE, &r))
+        return r;
     // A lost device (unplugged, taken away) is opened again.
     if (!Audio_OpenDevice())
         return PLAT_FAIL;

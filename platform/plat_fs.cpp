@@ -124,8 +124,19 @@ bool Plat_Unprotect(const uint8_t *in, int n, uint8_t *out, int outMax, int *out
 
 bool Plat_SetHighPriority(bool high)
 {
-    // Nice values: -10 needs CAP_SYS_NICE, so an ordinary user gets false here.
-    // Going back to normal can fail too for the same reason once raised.
-    errno = 0;
-    return setpriority(PRIO_PROCESS, 0, high ? -10 : 0) == 0;
+    // Nice values of the calling thread: 10 below the one the program started with
+    // needs CAP_SYS_NICE, so an ordinary user gets false when raising. Normal is the
+    // starting value, which can always be returned to from below.
+    static bool known;
+    static int startNice;
+    if (!known) {
+        errno = 0;
+        int nice = getpriority(PRIO_PROCESS, 0);
+        startNice = errno ? 0 : nice;
+        known = true;
+    }
+    int target = high ? startNice - 10 : startNice;
+    if (target < -20)
+        target = -20;
+    return setpriority(PRIO_PROCESS, 0, target) == 0;
 }

@@ -330,6 +330,9 @@ PlatResult PlatSurf_Restore(PlatSurface *s)
         return PLAT_FAIL;
     if (!s->lost)
         return PLAT_OK;
+    PlatResult r;
+    if (PlatBk_Inject(PLAT_OP_GFX_RESTORE, &r))
+        return r;
     if (s->locked)
         return PLAT_FAIL;
     std::fill(s->pixels.begin(), s->pixels.end(), 0);

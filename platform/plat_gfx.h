@@ -14,8 +14,11 @@
 
 struct PlatSurface;
 
-// Opens the display; emulationOnly asks for software rendering.
+// Opens the display. emulationOnly: the display draws without the hardware's help (no
+// hardware stretch is reported). The SDL renderer itself is chosen when the main window
+// is made: call PlatGfx_PreferSoftware before PlatWin_Create for a software renderer.
 PlatResult PlatGfx_Open(bool emulationOnly);
+void PlatGfx_PreferSoftware(bool software);
 void PlatGfx_Close(void);
 bool PlatGfx_IsOpen(void);
 // True when blits to the screen are stretched by the hardware.

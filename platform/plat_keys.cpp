@@ -138,6 +138,9 @@ PlatResult PlatKey_SetBackground(bool background)
 {
     if (!keyboard.open)
         return PLAT_FAIL;
+    PlatResult r;
+    if (PlatBk_Inject(PLAT_OP_KEY_LEVEL, &r))
+        return r;
     keyboard.background = background;
     return PLAT_OK;
 }

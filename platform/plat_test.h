@@ -49,6 +49,10 @@ enum PlatTestOp {
     PLAT_OP_PAD_ACQUIRE,
     PLAT_OP_PAD_READ,
     PLAT_OP_WIN_CREATE,
+    PLAT_OP_KEY_LEVEL,                       // PlatKey_SetBackground
+    PLAT_OP_PAD_SETWINDOW,
+    PLAT_OP_AUDIO_RESTORE,
+    PLAT_OP_GFX_RESTORE,
     PLAT_OP_COUNT,
 };
 // The next `count` calls of op fail with result (PLAT_LOST, PLAT_NOT_ACQUIRED or

@@ -97,6 +97,11 @@ int PlatBk_RefreshHz(void)
     return hl.refreshHz;
 }
 
+void PlatGfx_PreferSoftware(bool software)
+{
+    (void)software;
+}
+
 bool PlatBk_HasHwStretch(bool emulationOnly)
 {
     (void)emulationOnly;

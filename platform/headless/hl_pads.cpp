@@ -61,6 +61,9 @@ PlatResult PlatPad_SetWindow(int h, bool foreground)
     HlPad *pad = Pad_Handle(h);
     if (!pad)
         return PLAT_FAIL;
+    PlatResult r;
+    if (PlatBk_Inject(PLAT_OP_PAD_SETWINDOW, &r))
+        return r;
     pad->foreground = foreground;
     return PLAT_OK;
 }

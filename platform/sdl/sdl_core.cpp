@@ -34,6 +34,8 @@ static struct {
     bool exclusive;
     int savedW, savedH, savedX, savedY;
     bool active, focusEventSeen;
+    bool mainFocused;                        // the main window has the keyboard focus
+    bool preferSoftware;
     unsigned mouseButtons;                   // PLAT_MK_ button bits
     bool dropTaken;                          // the first file of this drop was reported
     uint32_t lastUiFrame, lastDisplayPoll;
@@ -155,7 +157,9 @@ bool PlatBk_IsActive(void)
 
 bool PlatBk_KeyboardTaken(void)
 {
-    return PlatUiSdl_WantsKeyboard();
+    // The keyboard belongs to the main window: a dialog holding the focus, or a text
+    // field taking the keys, keeps it from the emulation.
+    return !sdl.mainFocused || PlatUiSdl_WantsKeyboard();
 }
 
 void PlatBk_DesktopFormat(PlatPixelFormat *format)
@@ -173,6 +177,11 @@ void PlatBk_DesktopSize(int *w, int *h)
 int PlatBk_RefreshHz(void)
 {
     return sdl.desktopMode.refresh_rate > 0 ? sdl.desktopMode.refresh_rate : 60;
+}
+
+void PlatGfx_PreferSoftware(bool software)
+{
+    sdl.preferSoftware = software;
 }
 
 bool PlatBk_HasHwStretch(bool emulationOnly)
@@ -285,7 +294,9 @@ bool PlatWin_Create(const char *title, int clientW, int clientH)
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
         return false;
     }
-    sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED);
+    sdl.renderer = nullptr;
+    if (!sdl.preferSoftware)
+        sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_ACCELERATED);
     sdl.software = false;
     if (!sdl.renderer) {
         sdl.renderer = SDL_CreateRenderer(sdl.window, -1, SDL_RENDERER_SOFTWARE);
@@ -304,6 +315,7 @@ bool PlatWin_Create(const char *title, int clientW, int clientH)
     sdl.exclusive = false;
     sdl.hasPicture = false;
     sdl.active = true;
+    sdl.mainFocused = true;                  // until the system says otherwise
     PlatUiSdl_Init();
     return true;
 }
@@ -484,8 +496,11 @@ static void Sdl_TrackState(const SDL_Event *e)
         break;
     case SDL_WINDOWEVENT:
         if (e->window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
-            e->window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            e->window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             sdl.focusEventSeen = true;
+            if (sdl.window && e->window.windowID == SDL_GetWindowID(sdl.window))
+                sdl.mainFocused = e->window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+        }
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -629,6 +644,19 @@ void PlatSdl_HandleMainEvent(const SDL_Event *e)
     Plat_PushEvent(&event);
 }
 
+bool PlatSdl_DispatchEvent(SDL_Event *e)
+{
+    Sdl_TrackState(e);
+    bool consumed = PlatUiSdl_HandleEvent(e);
+    if (!consumed)
+        PlatSdl_HandleMainEvent(e);
+    if ((e->type == SDL_DROPFILE || e->type == SDL_DROPTEXT) && e->drop.file) {
+        SDL_free(e->drop.file);
+        e->drop.file = nullptr;
+    }
+    return consumed;
+}
+
 static void Sdl_CheckActivation(void)
 {
     if (!sdl.focusEventSeen)
@@ -671,15 +699,8 @@ bool Plat_PollEvent(PlatEvent *event)
     if (sdl.started) {
         bool uiDue = false;
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            Sdl_TrackState(&e);
-            if (PlatUiSdl_HandleEvent(&e))
-                uiDue = true;
-            else
-                PlatSdl_HandleMainEvent(&e);
-            if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT)
-                SDL_free(e.drop.file);
-        }
+        while (SDL_PollEvent(&e))
+            uiDue |= PlatSdl_DispatchEvent(&e);
         Sdl_CheckActivation();
         uint32_t now = SDL_GetTicks();
         Sdl_CheckDisplayMode(now);

@@ -38,9 +38,14 @@ void PlatUiSdl_Shutdown(void);
 // The main window and its renderer; null before PlatWin_Create and after destroy.
 SDL_Window *PlatSdl_MainWindow(void);
 SDL_Renderer *PlatSdl_MainRenderer(void);
-// Translates an SDL event into main-window events (queued) without asking the UI.
-// Nested loops (modal dialogs, the menu loop) call it for the events the UI does not
-// consume, so key state, activation and quit stay current.
+// Everything the pump does with one SDL event: tracks key state, activation and
+// devices, offers it to PlatUiSdl_HandleEvent, translates it into main-window events
+// (queued) when the UI did not consume it, and frees a dropped file's name. Nested
+// loops (modal dialogs, the menu loop) call it for every event they take with
+// SDL_PollEvent, so key state, activation and quit stay current. True when the UI
+// consumed it.
+bool PlatSdl_DispatchEvent(SDL_Event *event);
+// Only the translation into main-window events (no tracking, no UI).
 void PlatSdl_HandleMainEvent(const SDL_Event *event);
 // The events the SDL backend's other facilities follow (audio device removal,
 // joysticks attached or removed).
