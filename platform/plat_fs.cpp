@@ -2,11 +2,11 @@
 // folder is no error to create, only empty folders are removed, and name patterns
 // compare letters without case.
 #include <dirent.h>
-#include <fnmatch.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -48,12 +48,50 @@ bool PlatFs_RemoveDir(const char *path)
     return rmdir(path) == 0;                 // rmdir refuses folders with entries
 }
 
+static int Fs_Fold(unsigned char c)
+{
+    return c < 128 ? std::tolower(c) : c;
+}
+
+// Only '*' and '?' are wildcards, as in the system's file finder: '[' and the other
+// shell glob characters in a game's name stand for themselves. A backslash makes the
+// next character literal, so callers that escape the name work too.
+static bool Fs_MatchFrom(const char *p, const char *n)
+{
+    while (*p) {
+        if (*p == '*') {
+            while (*p == '*')
+                p++;
+            if (!*p)
+                return true;
+            for (const char *at = n; *at; at++)
+                if (Fs_MatchFrom(p, at))
+                    return true;
+            return false;
+        }
+        if (!*n)
+            return false;
+        if (*p == '?') {
+            p++;
+            n++;
+            continue;
+        }
+        if (*p == '\\' && p[1])
+            p++;
+        if (Fs_Fold((unsigned char)*p) != Fs_Fold((unsigned char)*n))
+            return false;
+        p++;
+        n++;
+    }
+    return !*n;
+}
+
 bool PlatFs_Match(const char *pattern, const char *name)
 {
     // "*.*" matches every name, with or without a dot, as the system's lists do.
     if (std::strcmp(pattern, "*.*") == 0)
         return true;
-    return fnmatch(pattern, name, FNM_CASEFOLD | FNM_NOESCAPE) == 0;
+    return Fs_MatchFrom(pattern, name);
 }
 
 int PlatFs_List(const char *dir, const char *pattern, PlatFsListFn fn, void *user)

@@ -31,10 +31,11 @@ bool PlatFs_MakeDir(const char *path);
 // Removes a folder only when it is empty; false otherwise.
 bool PlatFs_RemoveDir(const char *path);
 
-// Calls the callback for every entry of the folder whose name matches the pattern
-// ("*" any run, "?" one character, letters compared without case); "." and ".." are
-// left out. The callback returns false to stop early. Returns the number of entries
-// reported, -1 when the folder cannot be read.
+// Calls the callback for every entry of the folder whose name matches the pattern:
+// "*" any run, "?" one character, a backslash makes the next character literal, every
+// other character stands for itself ("[" included), letters compared without case.
+// "." and ".." are left out. The callback returns false to stop early. Returns the
+// number of entries reported, -1 when the folder cannot be read.
 typedef bool (*PlatFsListFn)(const char *name, bool isDir, bool isReadOnly, void *user);
 int PlatFs_List(const char *dir, const char *pattern, PlatFsListFn fn, void *user);
 // The pattern test used by PlatFs_List.
@@ -43,6 +44,8 @@ bool PlatFs_Match(const char *pattern, const char *name);
 bool PlatFs_Exists(const char *path);
 bool PlatFs_IsWritable(const char *path);
 bool PlatFs_IsDir(const char *path);
+// Changes the working directory. The program itself never does (every path it builds
+// is absolute from the base folder); tools may.
 bool PlatFs_SetCwd(const char *path);
 
 // Per-user data protection. These systems have none without a keyring: both return

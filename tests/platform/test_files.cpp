@@ -64,6 +64,30 @@ TEST_F(Files, FoldersAreCreatedOnceAndRemovedOnlyWhenEmpty)
     EXPECT_FALSE(PlatFs_MakeDir((dir + "/file").c_str()));   // a file is in the way
 }
 
+struct MatchCase {
+    const char *pattern, *name;
+    bool match;
+};
+
+TEST(FileNames, WildcardsAreOnlyStarAndQuestionMark)
+{
+    static const MatchCase cases[] = {
+        { "*.qx?", "Game.QX3", true },
+        { "*.qx?", "game.qx", false },
+        { "*.qx?", "game.qx12", false },
+        { "Game [USA]*.qx?", "game [usa] (rev 1).qx0", true },   // '[' is no set
+        { "Game [USA]*.qx?", "Game U.qx0", false },
+        { "a\\*b", "a*b", true },          // an escaped star is a star
+        { "a\\*b", "axxb", false },
+        { "*.*", "README", true },           // the finder's "every file"
+        { "*", "", true },
+        { "?", "", false },
+        { "**x", "abx", true },
+    };
+    for (const MatchCase &c : cases)
+        EXPECT_EQ(PlatFs_Match(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
+}
+
 struct Seen {
     bool isDir, readOnly;
 };
