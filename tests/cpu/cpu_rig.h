@@ -118,7 +118,8 @@ inline std::vector<uint8_t> Rig_Program(const std::vector<uint8_t> &code, uint16
                                         uint16_t reset = 0x8000, uint16_t irq = 0xA000)
 {
     std::vector<uint8_t> image(0x8000, 0xEA);
-    std::memcpy(image.data(), code.data(), code.size());
+    if (!code.empty())
+        std::memcpy(image.data(), code.data(), code.size());
     image[0x7FFA] = uint8_t(nmi);
     image[0x7FFB] = uint8_t(nmi >> 8);
     image[0x7FFC] = uint8_t(reset);
