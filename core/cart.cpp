@@ -48,6 +48,14 @@ uint8_t **activeChrPageMap = ChrPageMap;
 uint8_t chrPageWritableMask;
 uint8_t nametableWritableMask = 0x0F;
 int32_t mirroringLock;
+uint32_t cartCatchUpCount;
+
+// Every character and nametable change lets the picture unit draw what is due first.
+static void Cart_CatchUp(void)
+{
+    cartCatchUpCount++;
+    Ppu_CatchUp();
+}
 
 // ---- Chips ---------------------------------------------------------------------------
 
@@ -255,7 +263,7 @@ static void Cart_MapChrWindow(int slot, uint32_t address, int32_t bank, uint32_t
     if (slot < 0 || slot >= CART_CHIP_SLOTS || !ChrChipSlots[slot].data)
         return;
     const CartChrChip &chip = ChrChipSlots[slot];
-    Ppu_CatchUp();
+    Cart_CatchUp();
     uint32_t first = (address & 0x1FFF) >> 10;
     uint32_t chipPages = chip.size >> 10;
     for (uint32_t i = 0; i < unitPages && first + i < 8; i++) {
@@ -346,25 +354,25 @@ void Cart_MapChrMemory4K(uint32_t address, uint8_t *memory)
 
 void Cart_MapChrMemoryBank1K(uint8_t *memory, uint32_t address, int32_t bank)
 {
-    Ppu_CatchUp();
+    Cart_CatchUp();
     Cart_MapChrMemoryWindow(memory, address, Cart_MemoryBankOffset(bank, 1024), 1);
 }
 
 void Cart_MapChrMemoryBank2K(uint8_t *memory, uint32_t address, int32_t bank)
 {
-    Ppu_CatchUp();
+    Cart_CatchUp();
     Cart_MapChrMemoryWindow(memory, address, Cart_MemoryBankOffset(bank, 2048), 2);
 }
 
 void Cart_MapChrMemoryBank4K(uint8_t *memory, uint32_t address, int32_t bank)
 {
-    Ppu_CatchUp();
+    Cart_CatchUp();
     Cart_MapChrMemoryWindow(memory, address, Cart_MemoryBankOffset(bank, 4096), 4);
 }
 
 void Cart_MapChrMemoryBank8K(uint8_t *memory, int32_t bank)
 {
-    Ppu_CatchUp();
+    Cart_CatchUp();
     Cart_MapChrMemoryWindow(memory, 0, Cart_MemoryBankOffset(bank, 8192), 8);
 }
 
@@ -372,7 +380,7 @@ void Cart_MapChrMemoryBank8K(uint8_t *memory, int32_t bank)
 
 void Cart_SetNametablePage(uint8_t *memory, int writable, int index)
 {
-    Ppu_CatchUp();
+    Cart_CatchUp();
     index &= 3;
     NametableMap[index] = memory ? memory : NametableRam;
     if (writable)
@@ -383,7 +391,7 @@ void Cart_SetNametablePage(uint8_t *memory, int writable, int index)
 
 void Cart_SetNametables(int a, int b, int c, int d)
 {
-    Ppu_CatchUp();
+    Cart_CatchUp();
     NametableMap[0] = NametableRam + (a & 1) * 1024;
     NametableMap[1] = NametableRam + (b & 1) * 1024;
     NametableMap[2] = NametableRam + (c & 1) * 1024;
@@ -401,7 +409,7 @@ static const uint8_t MIRRORING_HALVES[4][4] = {
 
 void Cart_SetMirroring(int code)
 {
-    Ppu_CatchUp();
+    Cart_CatchUp();
     if (mirroringLock)
         return;
     if (code >= 0 && code < 4) {

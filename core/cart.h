@@ -88,6 +88,9 @@ extern uint8_t NametableRam[2048];
 // While set, Cart_SetMirroring changes nothing (the loader fixed the mirroring).
 extern int32_t mirroringLock;
 
+// Picture catch-ups requested by the character and nametable operations since start.
+extern uint32_t cartCatchUpCount;
+
 // What every page shows after Cart_ResetMaps: 2 KiB of zeros, never written.
 extern uint8_t UnmappedPage[2048];
 

@@ -55,6 +55,13 @@ int32_t frameParity;
 int32_t palFlag;
 char lastGamePath[CORE_PATH_MAX + 1];
 int32_t powerRecordSuppressed;
+void (*CoreStepHook)(const char *step);
+
+static inline void Core_Step(const char *step)
+{
+    if (CoreStepHook)
+        CoreStepHook(step);
+}
 
 // While the debugger holds the processor inside a frame, whatever would pull the game
 // out from under the half-run instruction is refused.
@@ -163,6 +170,7 @@ LoadedGame *Core_LoadGame(const char *path)
     int taken = 0;
     for (const GameLoader *loader = coreLoaders; loader && loader->Load; loader++) {
         GameFile_Rewind(file);
+        Core_Step(loader->name);
         if (loader->Load(path, file)) {
             taken = 1;
             break;
@@ -176,16 +184,24 @@ LoadedGame *Core_LoadGame(const char *path)
     }
     GameFile_Close(file);
 
+    Core_Step("Core_ApplyVideoSystem");
     Core_ApplyVideoSystem();
-    if (loadedGame->kind != GAME_KIND_NSF && coreSettings.gameGenieEnabled)
+    if (loadedGame->kind != GAME_KIND_NSF && coreSettings.gameGenieEnabled) {
+        Core_Step("GameGenie_LoadRom");
         GameGenie_LoadRom();
+    }
     Core_Power();
+    Core_Step("State_ScanSlots");
     State_ScanSlots();
+    Core_Step("Movie_ScanSlots");
     Movie_ScanSlots();
     if (loadedGame->kind != GAME_KIND_NSF) {
+        Core_Step("Palette_LoadGameFile");
         Palette_LoadGameFile();
+        Core_Step("Cheat_LoadFile");
         Cheat_LoadFile(nullptr);
     }
+    Core_Step("Palette_Select");
     Palette_Select();
     Video_ClearMessage();
     std::snprintf(lastGamePath, sizeof lastGamePath, "%s", path);
@@ -210,17 +226,27 @@ void Core_CloseGame(void)
         return;
     if (Core_RefuseWhileDebugging("Closing the game"))
         return;
-    if (NetPlay_IsActive())
+    if (NetPlay_IsActive()) {
+        Core_Step("Net_Disconnect");
         hostServices.Net_Disconnect();
+    }
+    Core_Step("Movie_Stop");
     Movie_Stop();
     Mem_Free(loadedGame->title);
     loadedGame->title = nullptr;
-    if (loadedGame->kind != GAME_KIND_NSF)
+    if (loadedGame->kind != GAME_KIND_NSF) {
+        Core_Step("Cheat_SaveFile");
         Cheat_SaveFile(nullptr, 0);
-    if (GameEventHook)
+    }
+    if (GameEventHook) {
+        Core_Step("GAME_EVENT_CLOSE");
         GameEventHook(GAME_EVENT_CLOSE);
+    }
+    Core_Step("State_ResetExtra");
     State_ResetExtra(nullptr, nullptr);
+    Core_Step("GameGenie_Detach");
     GameGenie_Detach();
+    Core_Step("Cart_ResetMaps");
     // The board has freed its memory: no page map, nametable or bus handler may still
     // lead into it (viewers and the debugger read them with no game loaded).
     Cart_ResetMaps();
@@ -245,25 +271,42 @@ void Core_Power(void)
 {
     if (Core_RefuseWhileDebugging("Power"))
         return;
-    if (!powerRecordSuppressed)
+    if (!powerRecordSuppressed) {
+        Core_Step("Movie_RecordCommand(2)");
         Movie_RecordCommand(2);
+    }
     if (!loadedGame)
         return;
+    Core_Step("Apu_SetPowerStart");
     Apu_SetPowerStart();
+    Core_Step("Cheat_ClearRamMap");
     Cheat_ClearRamMap();
+    Core_Step("Cheat_AddRamPages");
     Cheat_AddRamPages(2, 0x0000, InternalRam);
+    Core_Step("GameGenie_Power");
     GameGenie_Power();
+    Core_Step("Core_FillRamPattern");
     Core_FillRamPattern(InternalRam, sizeof InternalRam);
+    Core_Step("default handlers");
     Core_InstallDefaultHandlers();
+    Core_Step("Input_Power");
     Input_Power();
+    Core_Step("Apu_Power");
     Apu_Power();
+    Core_Step("Ppu_Power");
     Ppu_Power();
-    if (GameEventHook)
+    if (GameEventHook) {
+        Core_Step("GAME_EVENT_POWER");
         GameEventHook(GAME_EVENT_POWER);
-    if (loadedGame->kind == GAME_KIND_VS)
+    }
+    if (loadedGame->kind == GAME_KIND_VS) {
+        Core_Step("Vs_Power");
         Vs_Power();
+    }
+    Core_Step("Cpu_Power");
     cpuTimestampBase = 0;
     Cpu_Power();
+    Core_Step("Cheat_ReinstallSubstitutes");
     Cheat_ReinstallSubstitutes();
 }
 
@@ -271,13 +314,19 @@ void Core_Reset(void)
 {
     if (Core_RefuseWhileDebugging("Reset"))
         return;
+    Core_Step("Movie_RecordCommand(1)");
     Movie_RecordCommand(1);
     if (!loadedGame)
         return;
-    if (GameEventHook)
+    if (GameEventHook) {
+        Core_Step("GAME_EVENT_RESET");
         GameEventHook(GAME_EVENT_RESET);
+    }
+    Core_Step("Apu_Reset");
     Apu_Reset();
+    Core_Step("Ppu_Reset");
     Ppu_Reset();
+    Core_Step("Cpu_RequestReset");
     Cpu_RequestReset();
 }
 
@@ -310,10 +359,15 @@ void Core_EmulateFrame(uint8_t **pixels, int32_t **samples, int32_t *count, int 
     }
 
     frameParity ^= 1;
+    Core_Step("Input_StartFrame");
     Input_StartFrame();
-    if (gameGenieMode != 1)
+    if (gameGenieMode != 1) {
+        Core_Step("Cheat_ApplyRamPatches");
         Cheat_ApplyRamPatches();
+    }
+    Core_Step("Ppu_RunFrame");
     Ppu_RunFrame(skip);
+    Core_Step("Apu_FlushFrame");
     *count = Apu_FlushFrame();
     cpuTimestampBase += uint64_t(uint32_t(cpuTimestamp));
     cpuTimestamp = 0;

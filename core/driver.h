@@ -106,6 +106,11 @@ extern char lastGamePath[CORE_PATH_MAX + 1];
 // Set by the movie code while it reloads a game: power-on then records no power command.
 extern int32_t powerRecordSuppressed;
 
+// Called with the name of each step of loading, closing, power-on, reset and a frame
+// just before the step runs (loaders by their table name, the game events as
+// "GAME_EVENT_POWER" ...). Null normally; tests record the order through it.
+extern void (*CoreStepHook)(const char *step);
+
 // ---- Operations --------------------------------------------------------------------------
 
 // Once at start-up: settings defaulted, frame buffers allocated, PPU and CPU tables
