@@ -275,6 +275,10 @@ void Ppu_Power(void)
     memset(NametableRam, 0, sizeof(NametableRam));
     memset(PaletteRam, 0, sizeof(PaletteRam));
     memset(SpriteRam, 0, sizeof(SpriteRam));
+    // A reset keeps fine X, but a power-on must not inherit it from the previous game:
+    // a movie recorded from power-on replays the same whatever ran before.
+    ppuState.fineX = 0;
+    ppuState.emphasisSeen = 0;
     Ppu_Reset();
     for (uint32_t address = 0x2000; address < 0x4000; address++) {
         BusReadTable[address] = PpuRegisterReaders[address & 7];

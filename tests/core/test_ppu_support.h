@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/cart.h"
+#include "core/driver.h"
+#include "core/genie.h"
 #include "core/host.h"
 #include "core/palette.h"
 #include "core/ppu.h"
@@ -110,6 +112,7 @@ inline int RunFrame(int skip = 0)
 {
     script.slices.clear();
     script.dotsGiven = 0;
+    cpuState.budget = 0;                     // every frame starts on a cycle boundary
     int drawn = Ppu_RunFrame(skip);
     cpuTimestamp = 0;
     return drawn;
@@ -126,6 +129,23 @@ inline int64_t FrameDot(void)
 inline int32_t CycleOfDot(int64_t dot)
 {
     return (int32_t)((dot * cpuDotUnits + CPU_CYCLE_UNITS - 1) / CPU_CYCLE_UNITS);
+}
+
+// Frame dot of dot 0 of a visible line.
+inline int64_t LineStartDot(int line, int odd)
+{
+    return 21 * 341 + 341 - odd + 341 * line;
+}
+
+// Runs the action inside the cycle that reaches a dot of a visible line (the frame's
+// pre-render line has the given odd-frame dot), and returns the dot of the renderer's
+// count (16 = pixel 0) at which the action then happens.
+inline int32_t AtLineDot(int line, int odd, int32_t dot, std::function<void()> action)
+{
+    int32_t cycle = CycleOfDot(LineStartDot(line, odd) + dot);
+    script.actions.emplace(cycle, std::move(action));
+    int64_t start = LineStartDot(line, odd) - 16;
+    return (int32_t)((cycle * (int64_t)CPU_CYCLE_UNITS - start * cpuDotUnits) / cpuDotUnits);
 }
 
 // Pixel of the picture, palette block bits removed.

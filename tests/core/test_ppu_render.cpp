@@ -1,0 +1,539 @@
+// The renderer: background tiles and scrolling, mid-line changes at tile granularity,
+// sprites with their priorities, limit, hit and overflow, clipping, greyscale,
+// emphasis, layer hiding, the address hook's fetch sequence and the MMC5 paths. The
+// processor is scripted (test_ppu_support.h), so mid-line writes land on exact dots.
+#include <gtest/gtest.h>
+
+#include "test_ppu_support.h"
+
+using namespace pputest;
+
+namespace {
+
+// Tile 1: colours 1 1 3 3 2 2 0 0 on every row. Tile 2: solid colour 1. Tile 3: solid
+// colour 2. Tile 4: colour 3 in the leftmost pixel only. In the $1000 table tile 1 is
+// solid colour 3.
+void DefineTiles(void)
+{
+    for (int row = 0; row < 8; row++) {
+        patternRam[1 * 16 + row] = 0xF0;
+        patternRam[1 * 16 + row + 8] = 0x3C;
+        patternRam[2 * 16 + row] = 0xFF;
+        patternRam[3 * 16 + row + 8] = 0xFF;
+        patternRam[4 * 16 + row] = 0x80;
+        patternRam[4 * 16 + row + 8] = 0x80;
+        patternRam[0x1000 + 1 * 16 + row] = 0xFF;
+        patternRam[0x1000 + 1 * 16 + row + 8] = 0xFF;
+    }
+    PaletteRam[0] = PaletteRam[4] = PaletteRam[8] = PaletteRam[12] = 0x0F;
+    for (int p = 0; p < 4; p++)
+        for (int c = 1; c < 4; c++) {
+            PaletteRam[p * 4 + c] = (uint8_t)(0x10 * p + c);        // background
+            PaletteRam[16 + p * 4 + c] = (uint8_t)(0x30 + p * 4 + c);  // sprites
+        }
+}
+
+class PpuRender : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        PowerUp();
+        DefineTiles();
+        ppuState.oddFrame = 0;
+        memset(SpriteRam, 0xF8, sizeof SpriteRam);   // every sprite below the picture
+    }
+    // The colours of pixels [x, x + n) of a line.
+    static std::vector<uint8_t> Pixels(int y, int x, int n)
+    {
+        std::vector<uint8_t> v;
+        for (int i = 0; i < n; i++)
+            v.push_back(Colour(x + i, y));
+        return v;
+    }
+};
+
+using Colours = std::vector<uint8_t>;
+
+TEST_F(PpuRender, BackgroundTilesWithScrollAndAttributes)
+{
+    for (int i = 0; i < 0x3C0; i++)
+        NametableRam[i] = 1;
+    NametableRam[0x3C0] = 0xE4;              // quadrants: palettes 0, 1, 2, 3
+    ppuState.mask = 0x0A;                    // background, left 8 pixels shown
+    RunFrame();
+    EXPECT_EQ(Pixels(0, 0, 8), (Colours{ 1, 1, 3, 3, 2, 2, 0x0F, 0x0F }));
+    EXPECT_EQ(Pixels(0, 16, 4), (Colours{ 0x11, 0x11, 0x13, 0x13 }));   // palette 1
+    EXPECT_EQ(Colour(0, 16), 0x21);                                     // palette 2
+    EXPECT_EQ(Colour(16, 16), 0x31);                                    // palette 3
+    EXPECT_EQ(FrameBuffer[0] & 0xC0, 0x80);  // no emphasis: the plain block
+
+    // Fine X 3 and coarse X 1: the picture moves 11 pixels left, across the attribute
+    // boundary.
+    ppuState.tempAddr = 1;
+    ppuState.fineX = 3;
+    RunFrame();
+    EXPECT_EQ(Pixels(0, 0, 8), (Colours{ 3, 2, 2, 0x0F, 0x0F, 0x11, 0x11, 0x13 }));
+    EXPECT_EQ(Pixels(0, 5, 8), (Colours{ 0x11, 0x11, 0x13, 0x13, 0x12, 0x12, 0x0F, 0x0F }));
+}
+
+TEST_F(PpuRender, VerticalScrollWrapsAtRow29IntoTheOtherNametable)
+{
+    NametableRam[29 * 32] = 2;               // last row of nametable A
+    NametableRam[0x400] = 3;                 // first row of nametable B ($2800 mirrors B? no: A)
+    ppuState.mask = 0x0A;
+    // Start at coarse Y 29, fine Y 0 of nametable 0: line 8 comes from row 0 of the
+    // nametable below, which with vertical mirroring is $2800 = half A again.
+    ppuState.tempAddr = 29 << 5;
+    RunFrame();
+    EXPECT_EQ(Colour(0, 0), 1);              // tile 2: colour 1
+    EXPECT_EQ(Colour(0, 8), 0x0F);           // row 0 of $2800 (half A, tile 0)
+    NametableRam[0] = 3;
+    RunFrame();
+    EXPECT_EQ(Colour(0, 8), 2);
+}
+
+TEST_F(PpuRender, MidLinePatternTableSwitchTakesEffectAtTheNextTileFetch)
+{
+    for (int i = 0; i < 0x3C0; i++)
+        NametableRam[i] = 1;
+    ppuState.mask = 0x0A;
+    int32_t dot = AtLineDot(40, 0, 130, [] { Write(0x2000, 0x10); });
+    AtLineDot(41, 0, 300, [] { Write(0x2000, 0x00); });
+    RunFrame();
+    // Tiles fetched before the write keep the $0000 table (tile 1's pattern); later ones
+    // show the $1000 table's solid colour 3.
+    int firstNew = (dot >> 3) * 8;
+    ASSERT_GT(firstNew, 64);
+    ASSERT_LT(firstNew, 256);
+    EXPECT_EQ(Pixels(40, firstNew - 8, 8), (Colours{ 1, 1, 3, 3, 2, 2, 0x0F, 0x0F }));
+    EXPECT_EQ(Pixels(40, firstNew, 8), Colours(8, 3));
+    EXPECT_EQ(Pixels(39, firstNew, 8), (Colours{ 1, 1, 3, 3, 2, 2, 0x0F, 0x0F }));
+    EXPECT_EQ(Pixels(41, 0, 8), Colours(8, 3));
+}
+
+TEST_F(PpuRender, MidLineFineScrollChangeShiftsOnlyLaterTiles)
+{
+    for (int i = 0; i < 0x3C0; i++)
+        NametableRam[i] = 1;
+    ppuState.mask = 0x0A;
+    int32_t dot = AtLineDot(60, 0, 100, [] { Write(0x2005, 0x02); });
+    AtLineDot(60, 0, 200, [] { Write(0x2005, 0x00); });   // second write: coarse Y 0
+    RunFrame();
+    int drawn = (dot >> 3) * 8 - 16;         // pixels drawn with the old fine X
+    EXPECT_EQ(Pixels(60, drawn - 8, 8), (Colours{ 1, 1, 3, 3, 2, 2, 0x0F, 0x0F }));
+    EXPECT_EQ(Pixels(60, drawn, 8), (Colours{ 3, 3, 2, 2, 0x0F, 0x0F, 1, 1 }));
+    // The next line reloads coarse X from t (0) but keeps fine X 2.
+    EXPECT_EQ(Pixels(61, 0, 8), (Colours{ 3, 3, 2, 2, 0x0F, 0x0F, 1, 1 }));
+}
+
+TEST_F(PpuRender, BackgroundOffMidLineShowsBackdropWhileTheAddressKeepsMoving)
+{
+    for (int i = 0; i < 0x3C0; i++)
+        NametableRam[i] = 2;
+    for (int i = 0; i < 32; i++)
+        NametableRam[i] = (uint8_t)(i & 1 ? 3 : 2);   // row 0: columns alternate
+    // A sprite on line 10 right of the switch stays visible.
+    SpriteRam[4] = 9;
+    SpriteRam[5] = 2;
+    SpriteRam[6] = 0;
+    SpriteRam[7] = 200;
+    ppuState.mask = 0x1E;
+    int32_t dot = AtLineDot(10, 0, 120, [] { Write(0x2001, 0x16); });
+    AtLineDot(10, 0, 330, [] { Write(0x2001, 0x1E); });
+    RunFrame();
+    int firstOff = (dot >> 3) * 8 - 16;
+    EXPECT_EQ(Colour(firstOff - 1, 10), 1);
+    EXPECT_EQ(Colour(firstOff, 10), 0x0F);
+    EXPECT_EQ(Colour(199, 10), 0x0F);
+    EXPECT_EQ(Colour(200, 10), 0x31);        // sprite palette 0, colour 1
+    // Fetches went on: line 11 starts at the right column, fine Y 3 after 11 lines.
+    EXPECT_EQ(Colour(0, 11), 1);
+    EXPECT_EQ(Colour(8, 11), 1);
+    EXPECT_EQ(ppuState.vramAddr & 0x7000, 0);
+}
+
+TEST_F(PpuRender, RenderingOffShowsTheBackdropOfPaletteEntry0)
+{
+    PaletteRam[0] = 0x21;
+    RunFrame();
+    for (int y : { 0, 100, 239 })
+        for (int x : { 0, 128, 255 })
+            EXPECT_EQ(FrameBuffer[y * 256 + x], 0x80 | 0x21) << x << "," << y;
+}
+
+struct ClipCase {
+    uint8_t mask;
+    int spriteX;
+    bool hit;
+    uint8_t pixel3;                          // colour at x = 3 of the sprite's line
+};
+class PpuClipping : public PpuRender, public testing::WithParamInterface<ClipCase> {};
+
+TEST_P(PpuClipping, LeftColumnAndSprite0Hit)
+{
+    const ClipCase &c = GetParam();
+    for (int i = 0; i < 0x3C0; i++)
+        NametableRam[i] = 2;                 // solid background everywhere
+    SpriteRam[0] = 49;                       // line 50
+    SpriteRam[1] = 4;                        // one opaque pixel, leftmost
+    SpriteRam[2] = 0;
+    SpriteRam[3] = (uint8_t)c.spriteX;
+    ppuState.mask = c.mask;
+    RunFrame();
+    EXPECT_EQ((ppuState.status & 0x40) != 0, c.hit);
+    EXPECT_EQ(Colour(3, 50), c.pixel3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PpuClipping,
+    testing::Values(ClipCase{ 0x1E, 3, true, 0x33 },     // nothing clipped
+                    ClipCase{ 0x1C, 3, false, 0x33 },    // background clipped: no hit
+                    ClipCase{ 0x1A, 3, true, 1 },        // sprites clipped: hit, not shown
+                    ClipCase{ 0x18, 3, false, 0x0F },
+                    ClipCase{ 0x1C, 8, true, 0x0F },     // right of the clipped column
+                    ClipCase{ 0x1E, 255, true, 1 },      // the last pixel can hit
+                    ClipCase{ 0x16, 3, false, 0x33 }));  // background off: no hit
+
+TEST_F(PpuRender, Sprite0HitIsVisibleFromTheDotOfItsPixel)
+{
+    for (int i = 0; i < 0x3C0; i++)
+        NametableRam[i] = 2;
+    SpriteRam[0] = 99;
+    SpriteRam[1] = 4;
+    SpriteRam[2] = 0;
+    SpriteRam[3] = 128;
+    ppuState.mask = 0x1E;
+    int32_t early = -1, late = -1;
+    AtLineDot(100, 0, 127, [&early] { early = Read(0x2002) & 0x40; });
+    AtLineDot(100, 0, 135, [&late] { late = Read(0x2002) & 0x40; });
+    RunFrame();
+    EXPECT_EQ(early, 0);                     // pixel 128 is at dot 128 (+ 1 for the sprite)
+    EXPECT_EQ(late, 0x40);
+}
+
+TEST_F(PpuRender, NinthSpriteOnALineSetsOverflowAndFollowsTheLimit)
+{
+    for (int n = 0; n < 9; n++) {
+        SpriteRam[n * 4] = 19;
+        SpriteRam[n * 4 + 1] = 2;
+        SpriteRam[n * 4 + 2] = 0;
+        SpriteRam[n * 4 + 3] = (uint8_t)(n * 16);
+    }
+    ppuState.mask = 0x1E;
+    RunFrame();
+    EXPECT_EQ(ppuState.status & 0x20, 0x20);
+    EXPECT_EQ(Colour(7 * 16, 20), 0x31);
+    EXPECT_EQ(Colour(8 * 16, 20), 0x0F);     // the ninth is not drawn
+    Ppu_SetSpriteLimit(1);
+    RunFrame();
+    EXPECT_EQ(ppuState.status & 0x20, 0x20); // still flagged
+    EXPECT_EQ(Colour(8 * 16, 20), 0x31);
+    // Eight on a line: no overflow.
+    SpriteRam[8 * 4] = 0xF8;
+    RunFrame();
+    EXPECT_EQ(ppuState.status & 0x20, 0);
+}
+
+TEST_F(PpuRender, LowerSpriteWinsAndBehindSpritesShowOnlyOnTheBackdrop)
+{
+    NametableRam[0x3C0 / 1 - 0x3C0 + 6 * 32 + 2] = 2;   // a background tile at (16, 48)
+    auto put = [](int n, int y, int tile, int attributes, int x) {
+        SpriteRam[n * 4] = (uint8_t)y;
+        SpriteRam[n * 4 + 1] = (uint8_t)tile;
+        SpriteRam[n * 4 + 2] = (uint8_t)attributes;
+        SpriteRam[n * 4 + 3] = (uint8_t)x;
+    };
+    put(1, 47, 2, 0x01, 10);                 // palette 1 in front, x 10-17
+    put(2, 47, 3, 0x02, 12);                 // palette 2 in front, under sprite 1
+    put(3, 47, 2, 0x23, 20);                 // palette 3 behind background, x 20-27
+    put(4, 47, 3, 0x00, 22);                 // front sprite under the behind one
+    ppuState.mask = 0x1E;
+    RunFrame();
+    EXPECT_EQ(Colour(11, 48), 0x35);         // sprite 1 (palette 1, colour 1)
+    EXPECT_EQ(Colour(18, 48), 0x3A);         // sprite 2 where sprite 1 ends
+    EXPECT_EQ(Colour(23, 48), 1);            // behind sprite 3 over the tile: background,
+                                             // and it hides sprite 4 there too
+    EXPECT_EQ(Colour(25, 48), 0x3D);         // past the tile the behind sprite shows
+    NametableRam[6 * 32 + 2] = 0;            // no background: the behind sprite shows
+    RunFrame();
+    EXPECT_EQ(Colour(23, 48), 0x3D);
+    EXPECT_EQ(Colour(29, 48), 0x32);         // sprite 4 beyond sprite 3
+}
+
+TEST_F(PpuRender, SpriteAtTheRightEdgeShowsFourPixelsAndFlipsMirror)
+{
+    SpriteRam[4] = 29;
+    SpriteRam[5] = 1;                        // colours 1 1 3 3 2 2 0 0
+    SpriteRam[6] = 0x40;                     // flipped: 0 0 2 2 3 3 1 1
+    SpriteRam[7] = 252;
+    SpriteRam[8] = 39;
+    SpriteRam[9] = 1;
+    SpriteRam[10] = 0x80;                    // vertical flip of a uniform tile: unchanged
+    SpriteRam[11] = 0;
+    ppuState.mask = 0x1E;
+    RunFrame();
+    EXPECT_EQ(Pixels(30, 252, 4), (Colours{ 0x0F, 0x0F, 0x32, 0x32 }));
+    EXPECT_EQ(Colour(0, 31), 0x0F);          // nothing wrapped to the next line's start
+    EXPECT_EQ(Pixels(40, 0, 8), (Colours{ 0x31, 0x31, 0x33, 0x33, 0x32, 0x32, 0x0F, 0x0F }));
+}
+
+TEST_F(PpuRender, TallSpritesUseTheTileNumbersTable)
+{
+    // 8x16 sprite with tile 3 | 1: the $1000 table, tiles 2 (top) and 3 (bottom).
+    for (int row = 0; row < 8; row++) {
+        patternRam[0x1000 + 2 * 16 + row] = 0xFF;          // top: colour 1
+        patternRam[0x1000 + 3 * 16 + row + 8] = 0xFF;      // bottom: colour 2
+    }
+    SpriteRam[4] = 99;
+    SpriteRam[5] = 3;
+    SpriteRam[6] = 0;
+    SpriteRam[7] = 40;
+    SpriteRam[8] = 149;
+    SpriteRam[9] = 3;
+    SpriteRam[10] = 0x80;                    // flipped: bottom tile on top
+    SpriteRam[11] = 40;
+    ppuState.ctrl = 0x20;
+    ppuState.mask = 0x1E;
+    RunFrame();
+    EXPECT_EQ(Colour(40, 100), 0x31);
+    EXPECT_EQ(Colour(40, 115), 0x32);
+    EXPECT_EQ(Colour(40, 116), 0x0F);
+    EXPECT_EQ(Colour(40, 150), 0x32);
+    EXPECT_EQ(Colour(40, 165), 0x31);
+}
+
+TEST_F(PpuRender, GreyscaleAndEmphasisSelectThePaletteBlocks)
+{
+    PaletteRam[0] = 0x2C;
+    struct Case {
+        uint8_t mask;
+        uint8_t pixel;
+    };
+    const Case cases[] = {
+        { 0x08, 0x80 | 0x2C },
+        { 0x09, 0x80 | 0x20 },               // greyscale before the block bits
+        { 0x01, 0x80 | 0x2C },               // greyscale only while rendering
+        { 0x28, 0x40 | 0x2C },               // partial emphasis
+        { 0xE9, 0xC0 | 0x20 },               // full emphasis with greyscale
+    };
+    for (const Case &c : cases) {
+        ppuState.mask = c.mask;
+        RunFrame();
+        EXPECT_EQ(FrameBuffer[100 * 256 + 100], c.pixel) << (int)c.mask;
+    }
+}
+
+TEST_F(PpuRender, DominantEmphasisOfTheFrameIsHandedToThePalette)
+{
+    ppuState.mask = 0x08;
+    AtLineDot(10, 0, 300, [] { Write(0x2001, 0x48); });     // emphasis 2 from line 11
+    AtLineDot(200, 0, 300, [] { Write(0x2001, 0x28); });    // emphasis 1 for 39 lines
+    RunFrame();
+    EXPECT_EQ(ppuState.emphasisSeen, 1);
+    // The counters of the frame were used and cleared.
+    for (int e = 0; e < 8; e++)
+        EXPECT_EQ(EmphasisLineCounts[e], 0);
+}
+
+TEST_F(PpuRender, LayerHidingChangesOnlyTheNamedFlag)
+{
+    Ppu_SetLayerHiding(0, 1);
+    Ppu_SetLayerHiding(1, -1);
+    int sprites, background;
+    Ppu_GetLayerHiding(&sprites, &background);
+    EXPECT_EQ(sprites, 1);
+    EXPECT_EQ(background, 1);
+    Ppu_SetLayerHiding(2, 2);
+    Ppu_GetLayerHiding(&sprites, &background);
+    EXPECT_EQ(sprites, 0);
+    EXPECT_EQ(background, 0);
+
+    for (int i = 0; i < 0x3C0; i++)
+        NametableRam[i] = 2;
+    SpriteRam[4] = 9;
+    SpriteRam[5] = 3;
+    SpriteRam[6] = 0;
+    SpriteRam[7] = 50;
+    ppuState.mask = 0x1E;
+    Ppu_SetLayerHiding(-1, 1);
+    RunFrame();
+    EXPECT_EQ(Colour(0, 10), 0x0F);
+    EXPECT_EQ(Colour(50, 10), 0x32);
+    Ppu_SetLayerHiding(1, 0);
+    RunFrame();
+    EXPECT_EQ(Colour(50, 10), 1);
+}
+
+std::vector<uint32_t> addresses;
+void RecordAddress(uint32_t address)
+{
+    addresses.push_back(address);
+}
+
+TEST_F(PpuRender, AddressHookSeesEveryTileAndSpriteFetch)
+{
+    NametableRam[0] = 5;
+    NametableRam[1] = 6;
+    SpriteRam[0] = 0;                        // sprite 0 on line 1, tile 7
+    SpriteRam[1] = 7;
+    SpriteRam[2] = 0;
+    SpriteRam[3] = 0;
+    ppuState.mask = 0x18;
+    ppuState.ctrl = 0x08;                    // sprites from $1000
+    // Record from line 0's start to just past its dot 256.
+    AtLineDot(0, 0, 0, [] {
+        addresses.clear();
+        PpuAddressHook = RecordAddress;
+    });
+    AtLineDot(0, 0, 258, [] { PpuAddressHook = nullptr; });
+    RunFrame();
+    // The 34 tile fetches of line 0 (the first two are made lazily too, at the line's
+    // first catch-up): name, pattern and next name of each; then the 8 sprite fetches.
+    ASSERT_EQ(addresses.size(), 34u * 3 + 16);
+    EXPECT_EQ(addresses[0], 0x2000u);
+    EXPECT_EQ(addresses[1], 0x0050u);        // name 5, fine Y 0
+    EXPECT_EQ(addresses[2], 0x2001u);
+    EXPECT_EQ(addresses[4], 0x0060u);
+    EXPECT_EQ(addresses[3 * 33 + 2], 0x2402u);   // 34 tiles on: into the next nametable
+    const uint32_t *sprite = &addresses[102];
+    EXPECT_EQ(sprite[0], 0x2000u);
+    EXPECT_EQ(sprite[1], 0x1000u + 7 * 16);  // row 0 of tile 7
+    for (int i = 1; i < 8; i++) {
+        EXPECT_EQ(sprite[2 * i], 0x2000u);
+        EXPECT_EQ(sprite[2 * i + 1], 0x1000u);   // dummies from the 8x8 table
+    }
+}
+
+// The MMC5 link, filled by hand as the board would.
+class PpuMmc5 : public PpuRender {
+protected:
+    uint8_t exram[1024] = {};
+    uint8_t chr[8192] = {};                  // an 8 KiB chip: two 4 KiB banks
+    uint8_t spriteChr[8192] = {};
+    void SetUp() override
+    {
+        PpuRender::SetUp();
+        Mmc5PpuLink.present = 1;
+        Mmc5PpuLink.exram = exram;
+        Mmc5PpuLink.chr0 = chr;
+        Mmc5PpuLink.chr0Mask4K = 1;
+        for (int i = 0; i < 8; i++) {
+            Mmc5PpuLink.backgroundPatternMap[i] = patternRam + i * 1024;
+            Mmc5PpuLink.spritePatternMap[i] = spriteChr + i * 1024;
+        }
+        // Bank 1 of the chip: tile 9 solid colour 3.
+        for (int row = 0; row < 8; row++) {
+            chr[4096 + 9 * 16 + row] = 0xFF;
+            chr[4096 + 9 * 16 + row + 8] = 0xFF;
+        }
+    }
+};
+
+TEST_F(PpuMmc5, SpritesAndBackgroundUseTheirOwnMaps)
+{
+    for (int i = 0; i < 0x3C0; i++)
+        NametableRam[i] = 2;
+    for (int row = 0; row < 8; row++)
+        spriteChr[5 * 16 + row + 8] = 0xFF;  // sprite tile 5: colour 2
+    SpriteRam[4] = 9;
+    SpriteRam[5] = 5;
+    SpriteRam[6] = 0;
+    SpriteRam[7] = 64;
+    ppuState.mask = 0x1E;
+    RunFrame();
+    EXPECT_EQ(Colour(0, 10), 1);
+    EXPECT_EQ(Colour(64, 10), 0x32);
+}
+
+TEST_F(PpuMmc5, ExtendedAttributesPickBankAndPalettePerTile)
+{
+    for (int i = 0; i < 0x3C0; i++)
+        NametableRam[i] = 9;
+    exram[0] = 0xC1;                         // palette 3, bank 1
+    exram[1] = 0x41;                         // palette 1, bank 1
+    exram[2] = 0x03;                         // bank 3 & mask 1 = bank 1
+    Mmc5PpuLink.exramMode = 1;
+    ppuState.mask = 0x0A;
+    ppuState.ctrl = 0x10;                    // no effect on the extended path
+    RunFrame();
+    EXPECT_EQ(Colour(0, 0), 0x33);
+    EXPECT_EQ(Colour(8, 0), 0x13);
+    EXPECT_EQ(Colour(16, 0), 0x03);
+    EXPECT_EQ(Colour(24, 0), 0x0F);          // bank 0: tile 9 empty
+}
+
+TEST_F(PpuMmc5, SplitOnTheLeftComesFromExramAndTheSplitBank)
+{
+    for (int i = 0; i < 960; i++)
+        exram[i] = 9;
+    Mmc5PpuLink.splitControl = 0x80 | 6;     // split on, left, boundary tile 6
+    Mmc5PpuLink.splitBank = 1;
+    ppuState.mask = 0x0A;
+    RunFrame();
+    // Tiles 0-5 of the line are split tiles: pixels 0-47.
+    EXPECT_EQ(Colour(0, 50), 0x03);
+    EXPECT_EQ(Colour(47, 50), 0x03);
+    EXPECT_EQ(Colour(48, 50), 0x0F);
+}
+
+TEST_F(PpuMmc5, SplitWithExtendedModeFillsTheWholeLine)
+{
+    for (int i = 0; i < 960; i++)
+        exram[i] = 9;
+    Mmc5PpuLink.splitControl = 0x80 | 0x40 | 31;   // the boundary does not matter
+    Mmc5PpuLink.exramMode = 1;
+    Mmc5PpuLink.splitBank = 1;
+    ppuState.mask = 0x0A;
+    RunFrame();
+    for (int x = 0; x < 256; x += 8)
+        EXPECT_EQ(Colour(x, 120), 0x03) << x;
+}
+
+// The split bank register holds any value and ExRAM indices reach past 1 KiB at the
+// right edge; both stay inside their memories (ASan checks the reads).
+TEST_F(PpuMmc5, SplitBankAndExramIndicesStayInsideTheirMemories)
+{
+    for (int i = 0; i < 1024; i++)
+        exram[i] = 0xFF;
+    Mmc5PpuLink.splitControl = 0x80 | 0x40;  // right side: every tile a split tile
+    Mmc5PpuLink.splitBank = 0x3F;
+    Mmc5PpuLink.splitRowOffset = 29;         // row 29, the attribute row's last bytes
+    ppuState.mask = 0x0A;
+    RunFrame();
+    EXPECT_EQ(Colour(0, 0) & 0x3F, Colour(0, 0));
+}
+
+TEST_F(PpuMmc5, GameGenieMenuUsesThePlainPaths)
+{
+    for (int i = 0; i < 0x3C0; i++)
+        NametableRam[i] = 2;
+    Mmc5PpuLink.exramMode = 1;
+    gameGenieMode = 1;
+    ppuState.mask = 0x0A;
+    RunFrame();
+    gameGenieMode = 0;
+    EXPECT_EQ(Colour(0, 0), 1);              // tile 2 from ChrPageMap, palette 0
+}
+
+std::vector<int32_t> pixelsDone;
+void RecordLinePiece(uint8_t *line, uint8_t *spriteLine, int32_t start, int32_t done)
+{
+    (void)spriteLine;
+    (void)start;
+    if (line && currentScanline == 30)
+        pixelsDone.push_back(done);
+}
+
+TEST_F(PpuRender, InputLineHookSeesEachCatchUp)
+{
+    pixelsDone.clear();
+    InputLineHook = RecordLinePiece;
+    ppuState.mask = 0x08;
+    int32_t dot = AtLineDot(30, 0, 150, [] { Ppu_CatchUp(); });
+    RunFrame();
+    ASSERT_EQ(pixelsDone.size(), 2u);
+    EXPECT_EQ(pixelsDone[0], (dot >> 3) * 8 - 16);
+    EXPECT_EQ(pixelsDone[1], 256);
+}
+
+} // namespace
