@@ -201,25 +201,20 @@ extern int32_t SoundOutput[APU_MAX_SAMPLES];
 extern int32_t soundOutputCount;             // samples of the last flush
 
 // The PAL flag the sound unit runs with (frame period, sample periods, clock ratios,
-// filter tables). The core driver calls Apu_SetVideoSystem whenever it applies the video
-// system; it stores the flag and runs Apu_Configure.
+// filter tables): the driver's palFlag as of the last Apu_Configure.
 extern int32_t apuPal;
-void Apu_SetVideoSystem(int pal);
 
 // The rate and quality in effect (set by Apu_Configure from the settings): rate in Hz,
 // 0 = sound off; quality 0 whenever the rate is below 44,100.
 extern int32_t apuRate;
 extern int32_t apuQuality;
 
-// Output volume in percent (100 normal; the front end allows 0-150) and the extra
-// low-pass switch (acts at qualities 1 and 2 only).
-extern int32_t apuVolumePercent;
-extern int32_t apuLowPass;
-
 // Recomputes the frame period, tables, renderers, filter and steps for the PAL flag, rate
 // and quality. Called at every video-system, rate and quality change.
 void Apu_Configure(void);
-// Store the setting, then (rate, quality) Apu_Configure.
+// The settings live in coreSettings (soundRate, soundQuality, volumePercent, lowPass):
+// these store them, the first two then run Apu_Configure. The volume is in percent (100
+// normal, the front end allows 0-150); the low-pass acts at qualities 1 and 2 only.
 void Apu_SetRate(int rate);
 void Apu_SetQuality(int quality);
 void Apu_SetVolume(int percent);

@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "core/driver.h"
+
 static int32_t firTaps[2 * SOUND_FIR_HIGHEST_HALF];
 static int firTapCount = 2 * SOUND_FIR_HIGH_HALF;
 // Position of the next output sample in input samples, 16.16, relative to the start of
@@ -74,7 +76,7 @@ int SoundFilter_Resample(const uint32_t *input, int32_t *output, int inputCount,
     if (ExpansionSoundHooks.MixIntoOutput)
         ExpansionSoundHooks.MixIntoOutput(output, count);
     SoundFilter_Output(output, output, count);
-    if (apuLowPass)
+    if (coreSettings.lowPass)
         SoundFilter_LowPass(output, count);
     return count;
 }
@@ -83,7 +85,7 @@ void SoundFilter_Output(int32_t *input, int32_t *output, int count)
 {
     if (apuRate <= 0)
         return;
-    int64_t gain = int64_t(apuVolumePercent) * 49152 / 100;
+    int64_t gain = int64_t(coreSettings.volumePercent) * 49152 / 100;
     if (apuQuality == 0)
         gain *= 2;
     else

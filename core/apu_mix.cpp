@@ -11,6 +11,7 @@
 
 #include <cstring>
 
+#include "core/driver.h"
 #include "core/soundlog.h"
 #include "cpu/cpu.h"
 
@@ -29,11 +30,6 @@ int32_t apuPal;
 int32_t apuRate;
 int32_t apuQuality;
 
-// Settings as last handed in.
-static int32_t apuSettingRate;
-static int32_t apuSettingQuality;
-int32_t apuVolumePercent = 100;
-int32_t apuLowPass;
 
 // Indices into ApuRenderPositions.
 constexpr int POS_SQUARE1 = 0;
@@ -349,18 +345,15 @@ void Apu_RenderTndLq(void)
 
 // ---- Configuration ------------------------------------------------------------------
 
-void Apu_SetVideoSystem(int pal)
-{
-    apuPal = pal != 0;
-    Apu_Configure();
-}
-
 void Apu_Configure(void)
 {
+    apuPal = palFlag != 0;
     apuState.framePeriod = apuPal ? 399024 : 357960;
-    apuRate = apuSettingRate;
+    apuRate = coreSettings.soundRate < 0 ? 0 : coreSettings.soundRate;
     // The FIR tables are designed for 44,100 Hz and up; below that they would alias.
-    apuQuality = apuRate < 44100 ? 0 : apuSettingQuality;
+    int quality = coreSettings.soundQuality;
+    quality = quality < 0 ? 0 : quality > 2 ? 2 : quality;
+    apuQuality = apuRate < 44100 ? 0 : quality;
 
     if (apuRate == 0) {
         for (int slot = 0; slot < 5; slot++)
@@ -407,24 +400,24 @@ void Apu_Configure(void)
 
 void Apu_SetRate(int rate)
 {
-    apuSettingRate = rate < 0 ? 0 : rate;
+    coreSettings.soundRate = rate;
     Apu_Configure();
 }
 
 void Apu_SetQuality(int quality)
 {
-    apuSettingQuality = quality < 0 ? 0 : quality > 2 ? 2 : quality;
+    coreSettings.soundQuality = quality;
     Apu_Configure();
 }
 
 void Apu_SetVolume(int percent)
 {
-    apuVolumePercent = percent;
+    coreSettings.volumePercent = percent;
 }
 
 void Apu_SetLowpass(int on)
 {
-    apuLowPass = on;
+    coreSettings.lowPass = on;
 }
 
 // ---- Frame flush --------------------------------------------------------------------

@@ -16,3 +16,6 @@ void Wav_Write(const int32_t *samples, int count);
 int Wav_End(void);
 // Non-zero while a log is open.
 int Wav_IsLogging(void);
+// Data bytes at which a log ends (just below the 4 GiB the size fields can hold); tests
+// lower it.
+extern uint32_t wavMaxDataBytes;

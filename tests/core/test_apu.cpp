@@ -1,0 +1,447 @@
+// The sound unit's registers, frame counter, sample channel, renderers and frame flush.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "test_apu_support.h"
+
+using namespace aputest;
+
+namespace {
+
+constexpr int FRAME_PERIOD_NTSC = 357960;     // master units; 7457.5 cycles
+
+// ---- Frame counter ----------------------------------------------------------------
+
+TEST(ApuFrameCounter, WriteWithBit7ClocksAtOnceAndNextStepIsStep1APeriodLater)
+{
+    PowerUp();
+    Write(0x4015, 0x01);
+    Write(0x4003, 0x00);                     // length table[0] = 10
+    ASSERT_EQ(apuState.lengthCounters[0], 10);
+    Write(0x4017, 0x80);
+    EXPECT_EQ(apuState.lengthCounters[0], 9);     // clocked now
+    EXPECT_EQ(apuState.frameStep, 1);
+    EXPECT_EQ(apuState.frameCountdown, FRAME_PERIOD_NTSC);
+    Advance(7458);                               // step 1: envelopes only
+    EXPECT_EQ(apuState.lengthCounters[0], 9);
+    EXPECT_EQ(apuState.frameStep, 2);
+    Advance(7458);                               // step 2: lengths again
+    EXPECT_EQ(apuState.lengthCounters[0], 8);
+}
+
+TEST(ApuFrameCounter, FourStepModeRaisesFrameIrqAtStep0AndStatusReadClearsItOnce)
+{
+    PowerUp();
+    Write(0x4017, 0x00);                     // step 1 one period from now
+    Advance(3 * 7458);                           // steps 1, 2, 3
+    EXPECT_EQ(apuState.irqStatus & 0x40, 0);
+    Advance(7458);                               // step 0
+    EXPECT_EQ(apuState.irqStatus & 0x40, 0x40);
+    EXPECT_TRUE(cpuState.pendingInterrupts & IRQ_SRC_FRAME);
+
+    debugPeekActive = 1;                     // a debugger peek changes nothing
+    EXPECT_EQ(Read(0x4015) & 0x40, 0x40);
+    debugPeekActive = 0;
+    EXPECT_TRUE(cpuState.pendingInterrupts & IRQ_SRC_FRAME);
+
+    EXPECT_EQ(Read(0x4015) & 0x40, 0x40);
+    EXPECT_EQ(Read(0x4015) & 0x40, 0);
+    EXPECT_FALSE(cpuState.pendingInterrupts & IRQ_SRC_FRAME);
+}
+
+TEST(ApuFrameCounter, InhibitAndFiveStepModeRaiseNoIrqAndFiveStepLengthensTheSequence)
+{
+    for (uint8_t mode : { uint8_t(0x40), uint8_t(0xC0) }) {
+        PowerUp();
+        Write(0x4017, mode);
+        Advance(8 * 7458);
+        EXPECT_EQ(apuState.irqStatus & 0x40, 0) << int(mode);
+        EXPECT_FALSE(cpuState.pendingInterrupts & IRQ_SRC_FRAME) << int(mode);
+    }
+    // Five-step: after step 3 one extra period passes before step 0.
+    PowerUp();
+    Write(0x4017, 0x80);                     // clocks once, then step 1
+    Advance(3 * 7458);                           // steps 1, 2, 3: next would be step 0
+    EXPECT_EQ(apuState.frameStep, 0);
+    Advance(7458);
+    EXPECT_EQ(apuState.frameStep, 0);        // the extra period
+    Advance(7458);
+    EXPECT_EQ(apuState.frameStep, 1);
+}
+
+TEST(ApuFrameCounter, EnvelopeDecaysLoopsAndHoldsAtZero)
+{
+    PowerUp();
+    Write(0x4015, 0x01);
+    Write(0x4000, 0x00);                     // decay, period 0: one step per clock
+    Write(0x4003, 0x08);                     // restart
+    Apu_FrameStep();
+    EXPECT_EQ(apuState.envelopes[0].decayVolume, 15);
+    for (int i = 0; i < 15; i++)
+        Apu_FrameStep();
+    EXPECT_EQ(apuState.envelopes[0].decayVolume, 0);
+    Apu_FrameStep();
+    EXPECT_EQ(apuState.envelopes[0].decayVolume, 0);    // held without the loop bit
+    Write(0x4000, 0x20);                     // loop
+    Apu_FrameStep();
+    EXPECT_EQ(apuState.envelopes[0].decayVolume, 15);
+}
+
+TEST(ApuFrameCounter, TriangleLinearCounterReloadsAndCountsDown)
+{
+    PowerUp();
+    Write(0x4015, 0x04);
+    Write(0x4008, 0x05);                     // control clear, reload 5
+    Write(0x400B, 0x08);
+    EXPECT_EQ(apuState.lengthCounters[2], 254);
+    Apu_FrameStep();
+    EXPECT_EQ(apuState.linearCounter, 5);
+    EXPECT_EQ(apuState.linearReload, 0);
+    Apu_FrameStep();
+    EXPECT_EQ(apuState.linearCounter, 4);
+    Write(0x4008, 0x85);                     // control set: reload every step
+    Write(0x400B, 0x08);
+    Apu_FrameStep();
+    Apu_FrameStep();
+    EXPECT_EQ(apuState.linearCounter, 5);
+    EXPECT_EQ(apuState.linearReload, 1);
+}
+
+// ---- Squares and sweeps -------------------------------------------------------------
+
+struct SweepCase {
+    int square;
+    int32_t period;
+    uint8_t sweep;
+    int32_t after;
+};
+const SweepCase SweepCases[] = {
+    { 0, 0x100, 0x89, 0x07F },               // negate, shift 1: ones' complement
+    { 1, 0x100, 0x89, 0x080 },               // two's complement
+    { 0, 0x100, 0x81, 0x180 },               // add, shift 1
+    { 0, 0x100, 0x80, 0x100 },               // shift 0: no change
+    { 1, 0x600, 0x81, 0x000 },               // target overflows: silent for good
+};
+
+TEST(ApuSquare, SweepAdjustsThePeriodByItsShiftAndNegateRule)
+{
+    for (const SweepCase &c : SweepCases) {
+        PowerUp();
+        int base = 0x4000 + c.square * 4;
+        Write(base + 1, c.sweep);
+        Write(base + 2, uint8_t(c.period));
+        Write(base + 3, uint8_t(c.period >> 8));
+        Write(0x4017, 0x80);                 // one sweep clock now
+        EXPECT_EQ(apuState.squarePeriod[c.square], c.after)
+            << c.square << " " << std::hex << c.period << " " << int(c.sweep);
+    }
+}
+
+TEST(ApuSquare, SweepOverflowSilencesEvenWithTheSweepDisabled)
+{
+    EXPECT_EQ(Apu_SquareSweepOk(0x400, 0x00), 0);    // shift 0: target $800
+    EXPECT_EQ(Apu_SquareSweepOk(0x400, 0x08), 1);    // negate never overflows
+    EXPECT_EQ(Apu_SquareSweepOk(0x3FF, 0x00), 1);
+    PowerUp(44100, 2);
+    Write(0x4015, 0x01);
+    Write(0x4000, 0xBF);                     // duty 2, constant volume 15
+    Write(0x4001, 0x00);
+    Write(0x4002, 0x00);
+    Write(0x4003, 0x04);                     // period $400
+    cpuTimestamp = 2000;
+    Apu_RenderSquare1Hq();
+    for (int i = 0; i < 2000; i++)
+        ASSERT_EQ(ApuCycleBuffer[i] >> 24, 0u) << i;
+    cpuTimestamp = 0;
+}
+
+TEST(ApuSquare, PeriodSevenIsSilentAndEightSounds)
+{
+    for (int period : { 7, 8 }) {
+        PowerUp(44100, 2);
+        Write(0x4015, 0x01);
+        Write(0x4000, 0xBF);
+        Write(0x4002, uint8_t(period));
+        Write(0x4003, 0x00);
+        cpuTimestamp = 1000;
+        Apu_RenderSquare1Hq();
+        uint32_t high = 0;
+        for (int i = 0; i < 1000; i++)
+            high += ApuCycleBuffer[i] >> 24;
+        if (period == 7)
+            EXPECT_EQ(high, 0u);
+        else
+            EXPECT_EQ(high, 15u * 504);      // duty 2 (4 of 8 steps of 18 cycles) from phase 7
+        cpuTimestamp = 0;
+    }
+}
+
+TEST(ApuSquare, RegisterWriteRendersWithTheOldStateFirst)
+{
+    PowerUp(44100, 2);
+    Write(0x4015, 0x01);
+    Write(0x4000, 0xF5);                     // duty 3 (6 of 8 high), constant volume 5
+    Write(0x4002, 0x40);
+    Write(0x4003, 0x00);
+    cpuTimestamp = 300;
+    Write(0x4000, 0xF9);                     // volume 9 from cycle 300 on
+    cpuTimestamp = 600;
+    Apu_RenderSquare1Hq();
+    for (int i = 0; i < 600; i++) {
+        uint32_t v = ApuCycleBuffer[i] >> 24;
+        ASSERT_TRUE(v == 0 || v == (i < 300 ? 5u : 9u)) << i << " " << v;
+    }
+    cpuTimestamp = 0;
+}
+
+// ---- Sample channel ---------------------------------------------------------------
+
+TEST(ApuSample, EndWithoutLoopSetsStatusBit7EvenWithIrqDisabled)
+{
+    PowerUp();
+    Write(0x4010, 0x0F);                     // IRQ off, fastest
+    Write(0x4012, 0x00);
+    Write(0x4013, 0x00);                     // one byte
+    Write(0x4015, 0x10);
+    EXPECT_EQ(Read(0x4015) & 0x10, 0x10);
+    Advance(8);
+    EXPECT_EQ(Read(0x4015) & 0x90, 0x80);
+    EXPECT_FALSE(cpuState.pendingInterrupts & IRQ_SRC_DMC);
+    Write(0x4010, 0x8F);                     // enabling the IRQ now raises it at once
+    EXPECT_TRUE(cpuState.pendingInterrupts & IRQ_SRC_DMC);
+    Write(0x4010, 0x0F);                     // and disabling it clears the flag
+    EXPECT_FALSE(cpuState.pendingInterrupts & IRQ_SRC_DMC);
+    EXPECT_EQ(Read(0x4015) & 0x80, 0);
+}
+
+TEST(ApuSample, LoopRestartsAndEnableWhileRunningDoesNotRestart)
+{
+    PowerUp();
+    Write(0x4010, 0x4F);                     // loop
+    Write(0x4012, 0x01);                     // $C040
+    Write(0x4013, 0x01);                     // 17 bytes
+    Write(0x4015, 0x10);
+    EXPECT_EQ(apuState.dmcBytesLeft, 17);
+    EXPECT_EQ(apuState.dmcAddress, 0x4040u);
+    Advance(2);                                  // first byte fetched
+    EXPECT_EQ(apuState.dmcBytesLeft, 16);
+    Write(0x4015, 0x10);                     // bytes left: no restart
+    EXPECT_EQ(apuState.dmcBytesLeft, 16);
+    EXPECT_EQ(apuState.dmcAddress, 0x4041u);
+    Advance(54 * 8 * 17);
+    EXPECT_EQ(Read(0x4015) & 0x80, 0);       // looped, no end flag
+    EXPECT_GT(apuState.dmcBytesLeft, 0);
+    Write(0x4015, 0x00);
+    EXPECT_EQ(apuState.dmcBytesLeft, 0);
+}
+
+TEST(ApuSample, EachByteFetchCostsTheCpuFourCycles)
+{
+    PowerUp();
+    sampleRom[0x4000] = 0x55;
+    Write(0x4010, 0x00);
+    Write(0x4013, 0x00);
+    Write(0x4015, 0x10);
+    int32_t before = cpuTimestamp;
+    int32_t extraBefore = cpuState.extraCycles;
+    Apu_CpuCycles(0);
+    EXPECT_EQ(cpuTimestamp - before, 4);
+    EXPECT_EQ(cpuState.extraCycles - extraBefore, 4);
+    EXPECT_EQ(sampleReads, 4);
+    EXPECT_EQ(apuState.dmcBuffer, 0x55);
+    EXPECT_EQ(apuState.dmcBufferFull, 1);
+}
+
+struct DacCase {
+    uint8_t start;
+    uint8_t bits;
+    uint8_t after;                           // after 8 output bits
+};
+const DacCase DacCases[] = {
+    { 127, 0xFF, 127 },                      // at the top a 1 changes nothing
+    { 125, 0xFF, 127 },
+    { 1, 0x00, 1 },                          // 1 - 2 would leave the range
+    { 0, 0x00, 0 },
+    { 64, 0x0F, 64 + 8 - 8 },
+};
+
+TEST(ApuSample, TheDacStaysWithin0To127)
+{
+    for (const DacCase &c : DacCases) {
+        PowerUp();
+        sampleRom[0x4000] = c.bits;
+        Write(0x4010, 0x0F);                 // 54 cycles per bit
+        Write(0x4011, c.start);
+        Write(0x4013, 0x00);
+        Write(0x4015, 0x10);
+        Advance(1, 1);                           // fetch; the power-start bit counter is 6
+        Advance(54 * 2, 1);                      // two bits later the byte is in the shifter
+        ASSERT_EQ(apuState.dmcShiftValid, 1);
+        Advance(54 * 8, 1);
+        EXPECT_EQ(apuState.dac, c.after) << int(c.start) << " " << int(c.bits);
+    }
+}
+
+// ---- Rendering and flush ----------------------------------------------------------
+
+TEST(ApuFlush, RateZeroGivesNoSamplesButTheChannelsRun)
+{
+    PowerUp(0);
+    Write(0x4015, 0x01);
+    Write(0x4003, 0x00);
+    Write(0x4017, 0x00);
+    EXPECT_EQ(RunFrame(), 0);
+    EXPECT_LT(apuState.lengthCounters[0], 10);
+    int32_t *samples = nullptr;
+    EXPECT_EQ(Apu_GetOutput(&samples), 0);
+    EXPECT_EQ(Apu_FlushFrame(), 0);          // no cycle ran: nothing happens
+}
+
+TEST(ApuFlush, LowQualityNtscFrameYields733Or734SamplesCarryingTheFraction)
+{
+    PowerUp(44100, 0);
+    long total = 0;
+    for (int frame = 0; frame < 60; frame++) {
+        int count = RunFrame(29781);
+        EXPECT_TRUE(count == 733 || count == 734) << frame << ": " << count;
+        total += count;
+        int32_t *samples = nullptr;
+        EXPECT_EQ(Apu_GetOutput(&samples), count);
+        EXPECT_EQ(samples, SoundOutput);
+    }
+    // 60 frames of 29,781 cycles at 44,100 Hz: 44,028.2 samples. The carry keeps whole
+    // sixteenths and whole cycles only, so each frame may lose up to about 3 cycles.
+    EXPECT_NEAR(total, 60.0 * 29781 * 44100 / 1789772.7272, 6.0);
+}
+
+struct FrameCountCase {
+    int pal;
+    int quality;
+    int rate;
+    int cycles;                              // one frame
+};
+const FrameCountCase FrameCountCases[] = {
+    { 0, 0, 44100, 29781 }, { 0, 1, 44100, 29781 }, { 0, 2, 48000, 29781 },
+    { 1, 0, 48000, 33248 }, { 1, 2, 48000, 33248 }, { 1, 2, 96000, 33248 },
+    { 1, 1, 96000, 33248 }, { 0, 0, 96000, 29781 }, { 0, 0, 11025, 29781 },
+};
+
+// PAL frames overflow 32-bit sixteenth arithmetic; under UBSan this would trap.
+TEST(ApuFlush, SampleCountsFollowTheClockAtEveryRateQualityAndRegion)
+{
+    for (const FrameCountCase &c : FrameCountCases) {
+        PowerUp(c.rate, c.quality, c.pal);
+        double clock = c.pal ? 1662607.125 : 1789772.7272;
+        long total = 0;
+        const int frames = 30;
+        for (int frame = 0; frame < frames; frame++)
+            total += RunFrame(c.cycles);
+        double expected = frames * double(c.cycles) * c.rate / clock;
+        // The high qualities keep 485 or 1025 cycles in the filter.
+        double delay = c.quality == 0 ? 1 : (c.quality == 2 ? 1025.0 : 485.0) * c.rate / clock;
+        EXPECT_NEAR(double(total), expected - delay, 3.0)
+            << c.pal << " q" << c.quality << " " << c.rate;
+    }
+}
+
+TEST(ApuFlush, RatesBelow44100AlwaysUseLowQuality)
+{
+    PowerUp(22050, 2);
+    EXPECT_EQ(apuQuality, 0);
+    EXPECT_EQ(ApuRenderers[APU_SLOT_SQUARE1], Apu_RenderSquaresLq);
+    EXPECT_EQ(ApuRenderers[APU_SLOT_TRIANGLE], Apu_RenderTndLq);
+    Apu_SetRate(44100);
+    EXPECT_EQ(apuQuality, 2);
+    EXPECT_EQ(ApuRenderers[APU_SLOT_SQUARE1], Apu_RenderSquare1Hq);
+}
+
+TEST(ApuFlush, TrianglePeriod2MovesAtHighQualityAndHoldsAtLowQuality)
+{
+    for (int quality : { 2, 0 }) {
+        PowerUp(44100, quality);
+        Write(0x4015, 0x04);
+        Write(0x4008, 0x7F);
+        Write(0x400A, 0x02);
+        Write(0x400B, 0x08);
+        Apu_FrameStep();                     // load the linear counter
+        uint8_t before = apuState.trianglePosition;
+        Advance(300);
+        ApuRenderers[APU_SLOT_TRIANGLE]();
+        if (quality == 2)
+            EXPECT_NE(apuState.trianglePosition, before);
+        else
+            EXPECT_EQ(apuState.trianglePosition, before);
+    }
+}
+
+TEST(ApuFlush, NoiseWithLengthZeroShiftsAtHighQualityOnly)
+{
+    for (int quality : { 2, 0 }) {
+        PowerUp(44100, quality);
+        Write(0x400E, 0x00);                 // fastest noise, length counter stays 0
+        uint16_t before = apuState.noiseShift;
+        Advance(300);
+        ApuRenderers[APU_SLOT_NOISE]();
+        if (quality == 2)
+            EXPECT_NE(apuState.noiseShift, before);
+        else
+            EXPECT_EQ(apuState.noiseShift, before);
+    }
+}
+
+TEST(ApuFlush, MixerTablesUseFloatingDivision)
+{
+    PowerUp(44100, 2);
+    EXPECT_EQ(SQUARE_MIX_TABLE[0], 0);
+    // 1564999.68 / (8128 / 3 + 100): integer division would give 8128 / 3 = 2709.
+    EXPECT_EQ(SQUARE_MIX_TABLE[3], int32_t(1564999.68 / (8128.0 / 3 + 100)));
+    EXPECT_EQ(SQUARE_MIX_TABLE[30], 4219);
+    EXPECT_EQ(TND_MIX_TABLE[202], int32_t(2681569.28 / (24329.0 / 202 + 100)));
+    EXPECT_EQ(TND_MIX_TABLE[203], 0);
+    EXPECT_EQ(TND_MIX_TABLE[255], 0);
+    PowerUp(44100, 0);
+    EXPECT_EQ(SQUARE_MIX_TABLE[30], 4219 >> 4);
+}
+
+// A cartridge chip that adds the largest value to every cycle: carries into the
+// triangle/noise/DAC byte must not index past its table, and the FIR sums must not
+// overflow (ASan and UBSan watch both).
+int32_t chipPosition;
+void ChipRenderHigh(void)
+{
+    int32_t end = Apu_NowCycle();
+    for (int32_t i = chipPosition; i < end; i++)
+        ApuCycleBuffer[i] += 0xFFFF;
+    chipPosition = end;
+}
+void ChipRestartHigh(int start)
+{
+    chipPosition = start;
+}
+
+TEST(ApuFlush, LoudCartridgeChipStaysInRangeAtEveryHighRate)
+{
+    for (int rate : { 44100, 96000 }) {
+        PowerUp(rate, 2);
+        chipPosition = 0;
+        ExpansionSoundHooks.RenderHighQuality = ChipRenderHigh;
+        ExpansionSoundHooks.RestartHighQuality = ChipRestartHigh;
+        coreSettings.volumePercent = 150;
+        Write(0x4015, 0x1F);
+        Write(0x4011, 0x7F);                 // DAC at the top
+        Write(0x4008, 0xFF);
+        Write(0x400B, 0xF8);
+        Write(0x400C, 0x3F);
+        Write(0x400F, 0xF8);
+        for (int frame = 0; frame < 4; frame++) {
+            int count = RunFrame();
+            ASSERT_GT(count, 0);
+            ASSERT_LE(count, APU_MAX_SAMPLES);
+            for (int i = 0; i < count; i++)
+                ASSERT_TRUE(SoundOutput[i] >= -32768 && SoundOutput[i] <= 32767);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,164 @@
+// The resampler's FIR tables and the output stage: frequency responses of all twelve
+// designed filters, the resampler's gain, the DC-removing stage, volume and clipping.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "test_apu_support.h"
+
+using namespace aputest;
+
+namespace {
+
+struct FirCase {
+    int quality;                             // 2 highest, 1 high
+    int pal;
+    int rate;
+    double flatDb;                           // largest deviation from 0 dB up to 10 kHz
+    double minus3Low, minus3High;            // where the response passes -3 dB
+    double stopHz;                           // at least 40 dB down from here on
+};
+
+// The points the filters were designed for: the highest quality flat to 0.01 dB at
+// 10 kHz, -3 dB near 18 / 20 / 40 kHz; the high quality -3 dB near 15-16 / 17.5 / 36
+// kHz; both at least 40 dB down from 21.5 / 23.5 / 45 kHz.
+const FirCase FirCases[] = {
+    { 2, 0, 44100, 0.01, 17000, 18500, 21500 }, { 2, 1, 44100, 0.01, 17000, 18500, 21500 },
+    { 2, 0, 48000, 0.01, 19000, 20500, 23500 }, { 2, 1, 48000, 0.01, 19000, 20500, 23500 },
+    { 2, 0, 96000, 0.01, 39500, 41500, 45000 }, { 2, 1, 96000, 0.01, 39500, 41500, 45000 },
+    { 1, 0, 44100, 0.1, 14500, 16000, 21500 },  { 1, 1, 44100, 0.1, 14500, 16000, 21500 },
+    { 1, 0, 48000, 0.1, 16000, 17800, 23500 },  { 1, 1, 48000, 0.1, 16000, 17800, 23500 },
+    { 1, 0, 96000, 0.1, 36000, 38000, 46000 },  { 1, 1, 96000, 0.1, 36000, 38000, 46000 },
+};
+
+class FirResponse : public testing::TestWithParam<FirCase> {};
+
+TEST_P(FirResponse, MeetsItsPassBandTransitionAndStopBand)
+{
+    const FirCase &c = GetParam();
+    int index = SoundFilter_TableIndex(c.pal, c.rate);
+    const int32_t *half = SoundFilter_HalfTable(c.quality, index);
+    ASSERT_NE(half, nullptr);
+    int halfCount = c.quality == 2 ? SOUND_FIR_HIGHEST_HALF : SOUND_FIR_HIGH_HALF;
+    int taps = 2 * halfCount;
+    std::vector<double> h(taps);
+    int64_t sum = 0;
+    for (int i = 0; i < halfCount; i++) {
+        h[i] = h[taps - 1 - i] = half[i];
+        sum += 2 * int64_t(half[i]);
+    }
+    EXPECT_EQ(sum, 1 << 20);                 // unity gain in 20 fractional bits
+
+    double fs = c.pal ? 1662607.125 : 1789772.7272;
+    double centre = (taps - 1) / 2.0;
+    auto gainDb = [&](double f) {
+        // Symmetric filter: the response is real (cosines about the centre).
+        double a = 0;
+        for (int n = 0; n < halfCount; n++)
+            a += 2.0 * h[n] * std::cos(2 * M_PI * f * (n - centre) / fs);
+        return 20.0 * std::log10(std::fabs(a) / double(1 << 20) + 1e-12);
+    };
+    double worstPass = 0;
+    for (double f = 0; f <= 10000; f += 100)
+        worstPass = std::max(worstPass, std::fabs(gainDb(f)));
+    EXPECT_LT(worstPass, c.flatDb);
+
+    double minus3 = 0;
+    for (double f = 10000; f < 60000; f += 20) {
+        if (gainDb(f) < -3.0) {
+            minus3 = f;
+            break;
+        }
+    }
+    EXPECT_GE(minus3, c.minus3Low);
+    EXPECT_LE(minus3, c.minus3High);
+
+    // Everything from the stop edge up to half the CPU clock aliases into the output.
+    double worstStop = -1000;
+    for (double f = c.stopHz; f < fs / 2; f += f < 200000 ? 25 : 250)
+        worstStop = std::max(worstStop, gainDb(f));
+    EXPECT_LT(worstStop, -40.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTables, FirResponse, testing::ValuesIn(FirCases));
+
+TEST(FirTables, IndexFollowsRegionAndRateAndOtherRatesShareThe44100Tables)
+{
+    EXPECT_EQ(SoundFilter_TableIndex(0, 44100), 0);
+    EXPECT_EQ(SoundFilter_TableIndex(1, 44100), 1);
+    EXPECT_EQ(SoundFilter_TableIndex(0, 48000), 2);
+    EXPECT_EQ(SoundFilter_TableIndex(1, 48000), 3);
+    EXPECT_EQ(SoundFilter_TableIndex(0, 96000), 4);
+    EXPECT_EQ(SoundFilter_TableIndex(1, 96000), 5);
+    EXPECT_EQ(SoundFilter_TableIndex(0, 22050), 0);
+    EXPECT_EQ(SoundFilter_TableIndex(1, 11025), 1);
+    EXPECT_EQ(SoundFilter_HalfTable(2, 6), nullptr);
+}
+
+// ---- Resampler gain and the output stage -------------------------------------------
+
+std::vector<int32_t> resampled;
+void CaptureResampled(int32_t *samples, int count)
+{
+    resampled.assign(samples, samples + count);
+}
+
+TEST(SoundFilter, ResamplerHasGainEight)
+{
+    for (int quality : { 1, 2 }) {
+        PowerUp(44100, quality);
+        ExpansionSoundHooks.MixIntoOutput = CaptureResampled;
+        // A constant mix: the DAC at $40 and the silent triangle holding level 15.
+        Write(0x4011, 0x40);
+        RunFrame();
+        RunFrame();
+        ASSERT_FALSE(resampled.empty());
+        int32_t mixed = TND_MIX_TABLE[0x40 + 3 * 15];
+        for (int32_t v : resampled)
+            ASSERT_NEAR(v, 8 * mixed, 8 * mixed / 500 + 2) << quality;
+    }
+}
+
+TEST(SoundFilter, ConstantInputSettlesToZeroAndInputIsCleared)
+{
+    PowerUp(44100, 0);
+    std::vector<int32_t> input(2000), output(2000);
+    int32_t last = 0;
+    for (int block = 0; block < 40; block++) {
+        std::fill(input.begin(), input.end(), 5000);
+        SoundFilter_Output(input.data(), output.data(), 2000);
+        for (int32_t v : input)
+            ASSERT_EQ(v, 0);
+        last = output.back();
+    }
+    EXPECT_LE(std::abs(last), 1);
+}
+
+TEST(SoundFilter, VolumeZeroIsSilentAndVolume150Clips)
+{
+    PowerUp(44100, 0);
+    std::vector<int32_t> input(100), output(100);
+    Apu_SetVolume(0);
+    // The high-pass states decay from whatever came before (time constant about 1,900
+    // samples); the flooring shifts may leave them a hair below 0, which reads as -1.
+    for (int block = 0; block < 400; block++) {
+        std::fill(input.begin(), input.end(), 30000);
+        SoundFilter_Output(input.data(), output.data(), 100);
+    }
+    for (int32_t v : output)
+        EXPECT_LE(std::abs(v), 1);
+    Apu_SetVolume(150);
+    std::fill(input.begin(), input.end(), 60000);
+    SoundFilter_Output(input.data(), output.data(), 100);
+    EXPECT_EQ(output[0], -32768);            // the output is sign-inverted
+    for (int i = 0; i < 100; i++) {
+        input[i] = (i / 10) % 2 ? 60000 : -60000;
+    }
+    SoundFilter_Output(input.data(), output.data(), 100);
+    EXPECT_EQ(*std::max_element(output.begin(), output.end()), 32767);
+    EXPECT_EQ(*std::min_element(output.begin(), output.end()), -32768);
+    Apu_SetVolume(100);
+}
+
+} // namespace
