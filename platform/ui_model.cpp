@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -261,6 +262,7 @@ void PlatDlg_Destroy(PlatDlg *dlg)
         return;
     }
     Ui_Kill(dlg);
+    Ui_CollectGarbage();
 }
 
 bool PlatDlg_IsAlive(const PlatDlg *dlg)
@@ -432,28 +434,40 @@ unsigned PlatCtl_GetUInt(const PlatDlg *dlg, int id, bool *ok)
 
 int PlatCtl_ScanInt(const PlatDlg *dlg, int id)
 {
+    // "%d" without its undefined overflow: a number beyond int saturates.
     const UiControl *ctl = Ui_Ctl(dlg, id);
-    int value = 0;
-    if (ctl && std::sscanf(ctl->text.c_str(), "%d", &value) != 1)
-        value = 0;
-    return value;
+    if (!ctl)
+        return 0;
+    const char *start = ctl->text.c_str();
+    char *end = nullptr;
+    errno = 0;
+    long long value = std::strtoll(start, &end, 10);
+    if (end == start)
+        return 0;
+    return (int)std::clamp<long long>(value, INT32_MIN, INT32_MAX);
 }
 
 unsigned PlatCtl_ScanHex(const PlatDlg *dlg, int id, int maxDigits)
 {
+    // "%x" (with "%4x" and "%2x" widths): a sign and a "0x" are taken as the scanner
+    // takes them; beyond 32 bits the value saturates.
     const UiControl *ctl = Ui_Ctl(dlg, id);
     if (!ctl)
         return 0;
-    unsigned value = 0;
-    int n;
-    if (maxDigits > 0 && maxDigits <= 8) {
-        char format[8];
-        std::snprintf(format, sizeof format, "%%%dx", maxDigits);
-        n = std::sscanf(ctl->text.c_str(), format, &value);
-    } else {
-        n = std::sscanf(ctl->text.c_str(), "%x", &value);
-    }
-    return n == 1 ? value : 0;
+    const char *p = ctl->text.c_str();
+    while (std::isspace((unsigned char)*p))
+        p++;
+    std::string field = p;
+    if (maxDigits > 0 && field.size() > (size_t)maxDigits)
+        field.resize((size_t)maxDigits);
+    const char *start = field.c_str();
+    char *end = nullptr;
+    unsigned long long value = std::strtoull(start, &end, 16);
+    if (end == start)
+        return 0;
+    if (field[0] == '-')
+        return (unsigned)value;              // negated modulo 2^32, as the scanner does
+    return value > 0xFFFFFFFFull ? 0xFFFFFFFFu : (unsigned)value;
 }
 
 double PlatCtl_ScanDouble(const PlatDlg *dlg, int id)
