@@ -225,3 +225,155 @@ TEST_F(InputTest, VsPortsCarryOnlyBit0OfThePadAndStopAtOne)
 }
 
 }  // namespace
+
+// ---- A program reading the ports through the bus, in a running console ----------------
+
+#include "support/test_rig.h"
+#include "support/testroms.h"
+
+namespace {
+
+uint8_t rigPads[4];
+
+class InputProgram : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestRig_Start();
+        rigPads[0] = 0xA5;
+        rigPads[1] = 0x3C;
+        rigPads[2] = 0x5A;
+        rigPads[3] = 0xC3;
+        // The registrations survive loads: power-on reselects these devices.
+        Input_SetFourScoreDisabled(0);
+        Input_SetExpansion(EXP_DEVICE_NONE, nullptr, 0);
+        Input_SetPort(0, PORT_DEVICE_GAMEPAD, rigPads, 0);
+        Input_SetPort(1, PORT_DEVICE_GAMEPAD, rigPads, 0);
+    }
+    void TearDown() override { TestRig_Close(); }
+
+    static std::string Bits(uint16_t first, int n, uint8_t mask = 1)
+    {
+        std::string bits;
+        for (int i = 0; i < n; i++)
+            bits += static_cast<char>('0' + (TestRig_Peek(static_cast<uint16_t>(first + i)) & mask));
+        return bits;
+    }
+    void RunPortsProgram()
+    {
+        ASSERT_TRUE(TestRig_LoadImage(Fixture_Path("input_ports")));
+        TestRigResult result = TestRig_RunUntilResult(30);
+        ASSERT_EQ(result.status, 0) << TestRig_Describe(result);
+    }
+};
+
+TEST_F(InputProgram, GameSeesPadsSignatureStrobeEdgesAndOpenBus)
+{
+    RunPortsProgram();
+    EXPECT_EQ(Bits(0x6010, 24), "10100101" "01011010" "00010000");
+    EXPECT_EQ(Bits(0x6030, 24), "00111100" "11000011" "00100000");
+    // Every read: bits 6-7 from the data bus ($40, the address's high byte), 1-5 clear.
+    for (int i = 0; i < 24; i++) {
+        EXPECT_EQ(TestRig_Peek(static_cast<uint16_t>(0x6010 + i)) & 0xFE, 0x40) << i;
+        EXPECT_EQ(TestRig_Peek(static_cast<uint16_t>(0x6030 + i)) & 0xFE, 0x40) << i;
+    }
+    EXPECT_EQ(TestRig_Peek(0x6050), 0x40);   // 1 then 1: read 3 of $A5, no restart
+    EXPECT_EQ(TestRig_Peek(0x6051), 0x41);   // 1 -> 0: read 0 again
+    EXPECT_EQ(TestRig_Peek(0x6052), 0x40);   // 0 then 0: read 1, no restart
+    EXPECT_EQ(TestRig_Peek(0x6053), 0x41);   // 256 reads later: read 2 again
+    EXPECT_EQ(TestRig_Peek(0x6054), 0x41);   // indexed read, same open-bus bits
+}
+
+TEST_F(InputProgram, WithoutFourPlayerTheNinthReadOnIsOne)
+{
+    Input_SetFourScoreDisabled(1);
+    RunPortsProgram();
+    EXPECT_EQ(Bits(0x6010, 24), "10100101" "1111111111111111");
+    EXPECT_EQ(Bits(0x6030, 24), "00111100" "1111111111111111");
+}
+
+TEST_F(InputProgram, FamicomAdapterAddsPads3And4OnBit1)
+{
+    Input_SetFourScoreDisabled(1);
+    Input_SetExpansion(EXP_DEVICE_FOURPLAYER, nullptr, 0);
+    RunPortsProgram();
+    std::string pad3, pad4;
+    for (int i = 0; i < 8; i++) {
+        pad3 += static_cast<char>('0' + (TestRig_Peek(static_cast<uint16_t>(0x6010 + i)) >> 1 & 1));
+        pad4 += static_cast<char>('0' + (TestRig_Peek(static_cast<uint16_t>(0x6030 + i)) >> 1 & 1));
+    }
+    EXPECT_EQ(pad3, "01011010");
+    EXPECT_EQ(pad4, "11000011");
+}
+
+TEST_F(InputProgram, PadBytesReachTheGameAtTheStartOfTheNextFrame)
+{
+    ASSERT_TRUE(TestRig_LoadImage(Fixture_Path("input_ports")));
+    rigPads[0] = 0x00;
+    TestRig_RunFrames(1);
+    EXPECT_EQ(PadBytes[0], 0x00);
+    rigPads[0] = 0x81;                       // changed between frames, seen from the next
+    EXPECT_EQ(PadBytes[0], 0x00);
+    TestRig_RunFrames(1);
+    EXPECT_EQ(PadBytes[0], 0x81);
+}
+
+TEST_F(InputProgram, ConsoleCommandsResetAndPowerTheConsole)
+{
+    ASSERT_TRUE(TestRig_LoadImage(Fixture_Path("input_ports")));
+    ASSERT_EQ(TestRig_RunUntilResult(30).status, 0);
+    // Power fills RAM with its pattern and clears the pads until the next frame step;
+    // commands without an action change nothing.
+    TestRig_Write(0x0004, 0x12);
+    Input_IssueCommand(0);
+    Input_IssueCommand(25);
+    Input_IssueCommand(200);
+    EXPECT_EQ(TestRig_Peek(0x0004), 0x12);
+    Input_IssuePower();
+    EXPECT_EQ(TestRig_Peek(0x0004), 0xFF);
+    EXPECT_EQ(PadBytes[0], 0);
+    Input_IssueReset();
+    EXPECT_EQ(TestRig_Peek(0x0004), 0xFF);   // reset leaves RAM alone
+}
+
+}  // namespace
+
+namespace {
+
+// The public program that reads $4016 while sample DMA steals cycles. It counts the reads
+// of a plain pad (no buttons, four-player signature off) until the first 1, five times.
+// On the console a DMA landing on a read clocks the pad twice and one count comes out 07;
+// that double read is not emulated (kept on purpose), so the program sees 08 every time:
+// an expected failure that must keep failing the same way.
+TEST(InputPublicProgram, DmaDuring4016ReadIsAnExpectedFailure)
+{
+    SKIP_WITHOUT_TESTROMS();
+    std::string path = TestRoms_Path("nes-test-roms/dmc_dma_during_read4/dma_4016_read.nes");
+    ASSERT_FALSE(path.empty());
+    static uint8_t noButtons[4];
+    TestRig_Start();
+    Input_SetFourScoreDisabled(1);
+    Input_SetExpansion(EXP_DEVICE_NONE, nullptr, 0);
+    Input_SetPort(0, PORT_DEVICE_GAMEPAD, noButtons, 0);
+    Input_SetPort(1, PORT_DEVICE_GAMEPAD, noButtons, 0);
+    ASSERT_TRUE(TestRig_LoadImage(path));
+    // The result is on screen only: read the text console from the nametable.
+    std::string screen;
+    for (int frame = 0; frame < 600 && screen.find("Passed") == std::string::npos &&
+                        screen.find("Failed") == std::string::npos;
+         frame += 30) {
+        TestRig_RunFrames(30);
+        screen.clear();
+        for (int i = 0; i < 30 * 32; i++) {
+            uint8_t b = TestRig_NametableByte(static_cast<uint16_t>(0x2000 + i));
+            screen += b >= 32 && b < 127 ? static_cast<char>(b) : '.';
+        }
+    }
+    TestRig_Close();
+    Input_SetFourScoreDisabled(0);
+    EXPECT_EQ(screen.find("08 08 07 08 08"), std::string::npos)
+        << "now passes: make it a pass row\n" << screen;
+    EXPECT_NE(screen.find("08 08 08 08 08"), std::string::npos) << screen;
+}
+
+}  // namespace

@@ -221,6 +221,21 @@ TEST_F(VideoTest, PausedFrameShowsPausedIconWithoutAviFrameOrNewCleanCopy)
     EXPECT_EQ(FrameBuffer[row * 256 + 249], 4);
 }
 
+TEST_F(VideoTest, NsfFrameGetsTheMessageButNoCaptureCleanCopyOrIcon)
+{
+    testGame.kind = GAME_KIND_NSF;
+    headlessHost.statusIconShown = 1;
+    Core_TogglePause();
+    uint8_t backup[FRAME_BYTES];
+    memcpy(backup, FrameBufferBackup, FRAME_BYTES);
+    Video_ShowMessage("Song");
+    Video_FinishFrame();
+    EXPECT_EQ(headlessHost.videoFramesSeen, 0);
+    EXPECT_EQ(memcmp(FrameBufferBackup, backup, FRAME_BYTES), 0);
+    EXPECT_GT(CountColour(4, 215, 231), 0);  // the message
+    EXPECT_EQ(CountColour(4, 0, 214), 0);    // no paused icon above it
+}
+
 TEST_F(VideoTest, NoStatusIconWhenTheHostHidesIt)
 {
     headlessHost.statusIconShown = 0;
