@@ -38,7 +38,7 @@ static struct {
     bool preferSoftware;
     unsigned mouseButtons;                   // PLAT_MK_ button bits
     bool dropTaken;                          // the first file of this drop was reported
-    uint32_t lastUiFrame, lastDisplayPoll;
+    uint32_t lastUiFrame, lastDisplayPoll, lastPresent;
     SDL_DisplayMode desktopMode;
 } sdl;
 
@@ -273,6 +273,7 @@ void PlatSdl_PresentMain(void)
     }
     PlatUiSdl_DrawMain();
     SDL_RenderPresent(sdl.renderer);
+    sdl.lastPresent = SDL_GetTicks();
 }
 
 void PlatSdl_MenuBarChanged(void)
@@ -551,7 +552,8 @@ void PlatSdl_HandleMainEvent(const SDL_Event *e)
             sdl.lastW = w;
             sdl.lastH = h;
             PlatGfx_ClientResized();
-            if (!dw && !dh)
+            // Going full screen or maximised resizes the window too, but nobody dragged.
+            if ((!dw && !dh) || sdl.exclusive || PlatWin_IsMaximised())
                 return;
             event.kind = PLAT_EV_SIZING;
             event.sizing.edge = dw && dh ? PLAT_EDGE_BOTTOMRIGHT
@@ -712,8 +714,8 @@ bool Plat_PollEvent(PlatEvent *event)
         }
         if (PlatGfx_PictureChanged())
             PlatGfx_Present();               // draws the UI on top as well
-        else if (present)
-            PlatSdl_PresentMain();
+        else if (present && (uiDue || now - sdl.lastPresent >= UI_FRAME_MS))
+            PlatSdl_PresentMain();           // the UI changed, or nothing showed it lately
     }
     return PlatEvents_Pop(event);
 }

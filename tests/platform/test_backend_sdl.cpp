@@ -62,10 +62,11 @@ TEST_F(SdlBackend, WindowRendererAndPresentation)
     Drain();
     EXPECT_FALSE(PlatGfx_PictureChanged());  // the pump presented it
 
-    // Full screen is a desktop-sized window showing an 8-bit mode through the palette.
+    // Full screen is a desktop-sized window showing an 8-bit mode through the palette,
+    // scaled to fit with black bars.
     PlatSurf_Release(offscreen);
     PlatSurf_Release(primary);
-    ASSERT_EQ(PlatGfx_SetExclusiveMode(640, 480, 8), PLAT_OK);
+    ASSERT_EQ(PlatGfx_SetExclusiveMode(320, 200, 8), PLAT_OK);
     primary = PlatGfx_CreatePrimary(true);
     ASSERT_NE(primary, nullptr);
     PlatPaletteEntry palette[256] = {};
@@ -73,9 +74,25 @@ TEST_F(SdlBackend, WindowRendererAndPresentation)
     ASSERT_EQ(PlatGfx_SetPalette(palette), PLAT_OK);
     PlatSurface *back = PlatGfx_BackBuffer();
     ASSERT_EQ(PlatSurf_Lock(back, &pixels, &pitch), PLAT_OK);
-    std::memset(pixels, 1, (size_t)pitch * 480);
+    std::memset(pixels, 1, (size_t)pitch * 200);
     PlatSurf_Unlock(back);
     EXPECT_EQ(PlatGfx_Flip(), PLAT_OK);
+    // The dummy driver renders in software into the window's memory, so what was
+    // presented can be read back.
+    int ow, oh;
+    ASSERT_EQ(SDL_GetRendererOutputSize(PlatSdl_MainRenderer(), &ow, &oh), 0);
+    PlatRect fit;
+    PlatGfx_FitRect(320, 200, ow, oh, &fit);
+    ASSERT_TRUE(fit.l > 0 || fit.t > 0) << ow << "x" << oh;  // 16:10 on a 4:3 desktop
+    uint32_t inside = 0, bar = 0xFFFFFFFF;
+    SDL_Rect in = { (fit.l + fit.r) / 2, (fit.t + fit.b) / 2, 1, 1 };
+    SDL_Rect out = { fit.l > 0 ? fit.l / 2 : ow / 2, fit.t > 0 ? fit.t / 2 : oh / 2, 1, 1 };
+    ASSERT_EQ(SDL_RenderReadPixels(PlatSdl_MainRenderer(), &in, SDL_PIXELFORMAT_RGB888,
+                                   &inside, 4), 0);
+    ASSERT_EQ(SDL_RenderReadPixels(PlatSdl_MainRenderer(), &out, SDL_PIXELFORMAT_RGB888,
+                                   &bar, 4), 0);
+    EXPECT_EQ(inside & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(bar & 0xFFFFFF, 0u);
     ASSERT_EQ(PlatGfx_WaitVBlank(), PLAT_OK);
     PlatGfx_RestoreDesktopMode();
     PlatGfx_Close();
