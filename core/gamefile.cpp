@@ -608,9 +608,10 @@ void GameFile_Rewind(GameFile *file)
         return;
     if (file->kind == GAMEFILE_PLAIN)
         std::fseek(file->stream, 0, SEEK_SET);
-    else if (file->kind == GAMEFILE_GZIP)
+    else if (file->kind == GAMEFILE_GZIP) {
+        gzclearerr(file->gz);                // the next loader starts afresh after damage
         gzrewind(file->gz);
-    else
+    } else
         file->memory->position = 0;
 }
 
@@ -680,6 +681,7 @@ long GameFile_Size(GameFile *file)
     if (file->kind == GAMEFILE_GZIP) {
         // Counted by decompressing; a stream bigger than any image stops the count.
         z_off_t position = gztell(file->gz);
+        gzclearerr(file->gz);
         if (position < 0 || gzrewind(file->gz) != 0)
             return -1;
         uint8_t scratch[16 * 1024];
@@ -690,7 +692,11 @@ long GameFile_Size(GameFile *file)
                 break;
             size += got;
         }
-        gzseek(file->gz, position, SEEK_SET);
+        // A damaged stream leaves an error that gzrewind and gzseek refuse to pass.
+        gzclearerr(file->gz);
+        gzrewind(file->gz);
+        if (position > 0)
+            gzseek(file->gz, position, SEEK_SET);
         return size;
     }
     return (long)file->memory->size;

@@ -255,6 +255,13 @@ TEST_F(GameFileTest, DamagedGzip)
     Bytes all = ReadAll(f);
     EXPECT_LT(all.size(), image.size());
     EXPECT_EQ(all, Bytes(image.begin(), image.begin() + all.size()));
+    // After the damage, Size keeps the position and a rewind lets the next loader start.
+    long at = GameFile_Tell(f);
+    EXPECT_EQ(GameFile_Size(f), (long)all.size());
+    EXPECT_EQ(GameFile_Tell(f), at);
+    GameFile_Rewind(f);
+    EXPECT_EQ(GameFile_Tell(f), 0);
+    EXPECT_EQ(GameFile_GetByte(f), image[0]);
     GameFile_Close(f);
 
     // Read whole for a patch: the open fails with the reason logged.
