@@ -30,7 +30,7 @@ struct PlatRect {
 };
 
 struct PlatPixelFormat {
-    int bpp;                                 // 8 (palettised), 16, 24 or 32
+    int bpp;                                 // 8 (palettised), 15, 16, 24 or 32
     uint32_t rMask, gMask, bMask;            // 0 for 8 bpp
 };
 

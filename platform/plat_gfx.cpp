@@ -57,11 +57,17 @@ static void Gfx_CurrentFormat(PlatPixelFormat *format)
         PlatBk_DesktopFormat(format);
 }
 
+// Bytes per pixel: a 15-bit desktop stores its pixels in 16 bits.
+static int Format_Bytes(const PlatPixelFormat &format)
+{
+    return (format.bpp + 7) / 8;
+}
+
 static void Surface_Allocate(PlatSurface *s, int w, int h)
 {
     s->w = w;
     s->h = h;
-    s->pitch = (w * (s->format.bpp / 8) + 3) & ~3;
+    s->pitch = (w * Format_Bytes(s->format) + 3) & ~3;
     s->pixels.assign((size_t)s->pitch * h, 0);
 }
 
@@ -368,7 +374,7 @@ PlatResult PlatGfx_Blit(PlatSurface *dst, const PlatRect *dr, PlatSurface *src,
     if (d.l >= d.r || d.t >= d.b || s.l == s.r || s.t == s.b)
         return PLAT_OK;
     int dw = d.r - d.l, dh = d.b - d.t, sw = s.r - s.l, sh = s.b - s.t;
-    int bytes = dst->format.bpp / 8;
+    int bytes = Format_Bytes(dst->format);
     // The destination is clipped to its surface (the clipper of the windowed primary
     // clips to the client area, which is that surface); the source follows the
     // unclipped mapping, so a clipped picture is not squeezed.
@@ -521,7 +527,7 @@ static void Gfx_Compose(const PlatSurface *s)
     Mask_Shape(s->format.rMask, &rs, &rb);
     Mask_Shape(s->format.gMask, &gs, &gb);
     Mask_Shape(s->format.bMask, &bs, &bb);
-    int bytes = s->format.bpp / 8;
+    int bytes = Format_Bytes(s->format);
     bool plain32 = bytes == 4 && s->format.rMask == 0xFF0000 && s->format.gMask == 0xFF00 &&
                    s->format.bMask == 0xFF;
     for (int y = 0; y < s->h; y++) {

@@ -461,8 +461,9 @@ void PlatTest_Key(int dik, bool down)
     event.key.dik = dik;
     event.key.down = down;
     event.key.repeat = down && wasDown;
+    // As the system sends them: with Alt held, for Alt itself (down and up), and F10.
     event.key.system = PlatKeys_IsDown(PLAT_DIK_LMENU) || PlatKeys_IsDown(PLAT_DIK_RMENU) ||
-                       dik == PLAT_DIK_F10;
+                       dik == PLAT_DIK_LMENU || dik == PLAT_DIK_RMENU || dik == PLAT_DIK_F10;
     Plat_PushEvent(&event);
 }
 

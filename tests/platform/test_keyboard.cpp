@@ -144,7 +144,7 @@ TEST_F(Keyboard, KeyEventsCarryRepeatAndSystemFlags)
         { 0x1C, true, true, false },
         { PLAT_DIK_LMENU, true, false, true },
         { 0x1C, false, false, true },
-        { PLAT_DIK_LMENU, false, false, false },
+        { PLAT_DIK_LMENU, false, false, true },  // releasing Alt is a system key too
         { PLAT_DIK_F10, true, false, true },
     };
     PlatEvent event;

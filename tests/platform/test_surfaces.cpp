@@ -205,6 +205,22 @@ TEST_F(Surfaces, WindowedPrimaryIsTheClientAreaInTheDesktopFormat)
     EXPECT_EQ(format.bpp, 8);
     PlatSurf_Release(primary);
 
+    // A 15-bit desktop keeps its pixels in 16 bits.
+    PlatTest_SetDesktop(15, 0x7C00, 0x03E0, 0x001F);
+    primary = PlatGfx_CreatePrimary(false);
+    ASSERT_NE(primary, nullptr);
+    void *pixels;
+    int pitch;
+    ASSERT_EQ(PlatSurf_Lock(primary, &pixels, &pitch), PLAT_OK);
+    EXPECT_EQ(pitch, 512);
+    ((uint16_t *)pixels)[1] = 0x7C00;
+    PlatSurf_Unlock(primary);
+    const uint32_t *rgb;
+    int sw, sh;
+    rgb = Presented(&sw, &sh);
+    EXPECT_EQ(rgb[1], 0xFF0000u);
+    PlatSurf_Release(primary);
+
     PlatTest_SetDesktop(16, 0xF800, 0x07E0, 0x001F);
     EXPECT_EQ(PlatGfx_CreatePrimary(true), nullptr);         // flipping needs full screen
     primary = PlatGfx_CreatePrimary(false);
