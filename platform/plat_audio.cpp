@@ -190,6 +190,8 @@ PlatResult PlatAudio_CreateRing(int bytes, bool globalFocus)
     PlatResult r;
     if (PlatBk_Inject(PLAT_OP_AUDIO_RING, &r))
         return r;
+    if (audio.locked)
+        return PLAT_FAIL;
     if (bytes < 0 || bytes > (1 << 24) || (bytes == 0 && !audio.writePrimary))
         return PLAT_FAIL;                    // the primary is a ring only at write-primary
     if (bytes == 0 && platAudioCaps.primaryBytes <= 0)

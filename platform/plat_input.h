@@ -22,7 +22,8 @@ enum {
 
 // The keyboard device. Background: the state reads while the program is inactive too;
 // in the foreground level a read while no window of the program has the focus, or
-// while a text field of a dialog takes the keys, is PLAT_NOT_ACQUIRED.
+// while a text field of a dialog takes the keys, is PLAT_NOT_ACQUIRED. Open starts at
+// the foreground level, not acquired.
 PlatResult PlatKey_Open(void);
 PlatResult PlatKey_SetBackground(bool background);
 PlatResult PlatKey_Acquire(void);

@@ -131,6 +131,7 @@ PlatResult PlatKey_Open(void)
         return r;
     keyboard.open = true;
     keyboard.acquired = false;
+    keyboard.background = false;             // a new device starts at the foreground level
     return PLAT_OK;
 }
 

@@ -171,6 +171,59 @@ TEST_F(SdlBackend, KeysAndDropsArriveThroughThePump)
     EXPECT_EQ(state[0xC8], 0x80);
 }
 
+TEST_F(SdlBackend, WindowEventsBecomeMainWindowEvents)
+{
+    ASSERT_EQ(PlatKey_Open(), PLAT_OK);
+    ASSERT_EQ(PlatKey_Acquire(), PLAT_OK);
+    Drain();
+    uint32_t id = SDL_GetWindowID(PlatSdl_MainWindow());
+    int outerW, outerH;
+    PlatWin_GetOuterSize(&outerW, &outerH);
+    SDL_Event e;
+    std::memset(&e, 0, sizeof(e));
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = id;
+    e.window.event = SDL_WINDOWEVENT_RESIZED;      // only the width changed
+    e.window.data1 = outerW + 44;
+    e.window.data2 = outerH;
+    SDL_PushEvent(&e);
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&e);
+    e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;   // no window of ours keeps the focus
+    SDL_PushEvent(&e);
+    std::memset(&e, 0, sizeof(e));
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = id;
+    e.button.button = SDL_BUTTON_RIGHT;
+    e.button.state = SDL_PRESSED;
+    e.button.x = 10;
+    e.button.y = 20;
+    SDL_PushEvent(&e);
+
+    PlatEvent event;
+    ASSERT_TRUE(Plat_PollEvent(&event));
+    ASSERT_EQ(event.kind, PLAT_EV_SIZING);
+    EXPECT_EQ(event.sizing.edge, PLAT_EDGE_RIGHT);
+    EXPECT_EQ(event.sizing.outerW, outerW + 44);
+    ASSERT_TRUE(Plat_PollEvent(&event));
+    EXPECT_EQ(event.kind, PLAT_EV_SIZE);
+    EXPECT_EQ(event.size.state, PLAT_SIZE_RESTORED);
+    ASSERT_TRUE(Plat_PollEvent(&event));
+    EXPECT_EQ(event.kind, PLAT_EV_CLOSE);
+    ASSERT_TRUE(Plat_PollEvent(&event));
+    ASSERT_EQ(event.kind, PLAT_EV_MOUSE_BUTTON);
+    EXPECT_EQ(event.mouse.button, PLAT_MOUSE_RIGHT);
+    EXPECT_TRUE(event.mouse.down);
+    EXPECT_EQ(event.mouse.buttons & 3u, (unsigned)PLAT_MK_RBUTTON);   // exactly right
+    EXPECT_EQ(event.mouse.x, 10);
+    ASSERT_TRUE(Plat_PollEvent(&event));
+    EXPECT_EQ(event.kind, PLAT_EV_ACTIVATE);
+    EXPECT_FALSE(event.activate.active);
+    EXPECT_FALSE(PlatWin_IsActive());
+    uint8_t state[256];
+    EXPECT_EQ(PlatKey_Read(state), PLAT_NOT_ACQUIRED);       // the foreground level
+}
+
 static bool FirstPad(const PlatGuid *guid, const char *name, void *user)
 {
     (void)name;
