@@ -408,6 +408,8 @@ void PlatWin_Show(bool maximised)
     SDL_ShowWindow(sdl.window);
     if (maximised)
         SDL_MaximizeWindow(sdl.window);
+    else if (SDL_GetWindowFlags(sdl.window) & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED))
+        SDL_RestoreWindow(sdl.window);       // shown "normal" is restored
 }
 
 bool PlatWin_IsMaximised(void)
