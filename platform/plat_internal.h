@@ -13,7 +13,8 @@
 bool PlatBk_Inject(int op, PlatResult *result);
 // True while any window of the program has the focus.
 bool PlatBk_IsActive(void);
-// True while a UI text field takes the keyboard.
+// True while the keyboard is kept from the emulation: another window of ours (a
+// dialog) has the focus, or a UI text field takes the keys.
 bool PlatBk_KeyboardTaken(void);
 // The desktop: its pixel format (windowed primary), size and refresh rate.
 void PlatBk_DesktopFormat(PlatPixelFormat *format);

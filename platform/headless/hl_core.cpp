@@ -24,7 +24,7 @@ static struct {
     int desktopW, desktopH, refreshHz;
     // The window.
     bool exists, shown, maximised, fullStyle, cursorShown, screenSaver, exclusive;
-    int clientW, clientH, x, y;
+    int outerW, outerH, x, y;               // the menu bar takes its height from outerH
     char title[256];
     bool active, textInput;
     // The picture last presented.
@@ -49,7 +49,7 @@ static void Hl_ResetState(void)
     hl.exists = hl.shown = hl.maximised = hl.fullStyle = hl.exclusive = false;
     hl.cursorShown = true;
     hl.screenSaver = true;
-    hl.clientW = hl.clientH = 0;
+    hl.outerW = hl.outerH = 0;
     hl.x = hl.y = PLAT_WIN_POS_NONE;
     hl.title[0] = 0;
     hl.active = true;
@@ -247,8 +247,8 @@ bool PlatWin_Create(const char *title, int clientW, int clientH)
         return false;
     hl.exists = true;
     hl.shown = hl.maximised = hl.fullStyle = false;
-    hl.clientW = std::max(clientW, 1);
-    hl.clientH = std::max(clientH, 1);
+    hl.outerW = std::max(clientW, 1);
+    hl.outerH = std::max(clientH, 1) + PlatUiHeadless_MenuBarHeight();
     PlatWin_SetTitle(title);
     return true;
 }
@@ -289,15 +289,15 @@ void PlatWin_SetOuterSize(int outerW, int outerH)
 {
     if (!hl.exists)
         return;
-    hl.clientW = std::max(outerW, 1);
-    hl.clientH = std::max(outerH - Hl_MenuHeight(), 1);
+    hl.outerW = std::max(outerW, 1);
+    hl.outerH = std::max(outerH, 1);
     PlatGfx_ClientResized();
 }
 
 void PlatWin_GetOuterSize(int *outerW, int *outerH)
 {
-    *outerW = hl.exists ? hl.clientW : 0;
-    *outerH = hl.exists ? hl.clientH + Hl_MenuHeight() : 0;
+    *outerW = hl.exists ? hl.outerW : 0;
+    *outerH = hl.exists ? hl.outerH : 0;
 }
 
 void PlatWin_GetClientSize(int *w, int *h)
@@ -308,8 +308,8 @@ void PlatWin_GetClientSize(int *w, int *h)
         *w = hl.desktopW;
         *h = hl.desktopH;
     } else {
-        *w = hl.clientW;
-        *h = hl.clientH;
+        *w = hl.outerW;
+        *h = std::max(hl.outerH - Hl_MenuHeight(), 0);
     }
 }
 
