@@ -27,8 +27,11 @@ int PlatSock_Create(void)
 {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd >= 0) {
-        struct timeval limit = { 10, 0 };    // a peer that stops reading fails the send
+        // A peer that stops reading fails the send, one that stops writing fails a
+        // receive, after 10 s: no call on this socket blocks for longer.
+        struct timeval limit = { 10, 0 };
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
     }
     return fd;
 }

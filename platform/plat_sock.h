@@ -20,7 +20,8 @@ bool PlatSock_Connect(int fd, uint32_t ip, int port, int timeoutMs = 10000);
 bool PlatSock_Send(int fd, const void *p, int n);
 // 1 readable (data or end of stream), 0 timed out, -1 error.
 int PlatSock_WaitReadable(int fd, int ms);
-// Receives up to n bytes: the count, 0 at end of stream, -1 on error.
+// Receives up to n bytes: the count, 0 at end of stream, -1 on error (or after 10 s
+// without data: wait with PlatSock_WaitReadable first).
 int PlatSock_Recv(int fd, void *p, int n);
 // The bytes waiting to be read; -1 on error.
 int PlatSock_Pending(int fd);
