@@ -22,7 +22,9 @@ void PlatUiSdl_Frame(void);
 // the renderer and before SDL_RenderPresent: draws the main window's UI (menu bar).
 void PlatUiSdl_DrawMain(void);
 // The height in window pixels of the menu bar while it is shown (0 while hidden). The
-// client area starts that far below the window's top.
+// client area starts that far below the window's top. Both heights may be asked before
+// PlatUiSdl_Init (PlatWin_Create sizes the window with the bar a menu attached
+// beforehand would take).
 int PlatUiSdl_MenuBarHeight(void);
 // The height the menu bar would take when shown (for PlatWin_AdjustRect with menu).
 int PlatUiSdl_MenuBarHeightShown(void);
