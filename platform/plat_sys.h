@@ -15,7 +15,8 @@ uint64_t PlatTime_PerfCounter(void);
 // Milliseconds since start-up, wrapping at 2^32.
 uint32_t PlatTime_Ticks(void);
 // Sleeps at least ms milliseconds; 0 yields the processor. Headless: advances the
-// virtual clock by ms (and the virtual sound device with it).
+// virtual clock by ms (and the virtual sound device with it); a yield advances it by
+// 0.1 ms, so that loops polling the clock or the vertical blank still end.
 void PlatTime_Sleep(int ms);
 
 // Raises the calling thread to the highest priority or returns it to normal. Raising
