@@ -426,6 +426,8 @@ void Apu_Reset(void)
     s.noiseShift = 1;
     s.frameMode = 0;
     s.frameStep = 0;
+    if (s.framePeriod == 0)                  // before the first Apu_Configure
+        s.framePeriod = apuPal ? 399024 : 357960;
     s.frameCountdown = s.framePeriod;
     for (int square = 0; square < 2; square++) {
         s.squareCountdown[square] = 0;

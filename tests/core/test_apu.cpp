@@ -283,6 +283,27 @@ TEST(ApuSample, TheDacStaysWithin0To127)
     }
 }
 
+// A state file is outside input: whatever it holds, the loaded values are brought back
+// into range before they index a table or drive a loop.
+TEST(ApuState, LoadedGarbageIsMaskedIntoRange)
+{
+    PowerUp(44100, 2);
+    for (int row = 0; ApuStateEntries[row].data; row++)
+        std::memset(ApuStateEntries[row].data, 0xA7, ApuStateEntries[row].size & 0x7FFFFFFF);
+    Apu_AfterStateLoad(0);
+    EXPECT_LE(apuState.dac, 127);
+    EXPECT_LE(apuState.dmcAddress, 0x7FFFu);
+    EXPECT_LE(apuState.squarePeriod[0], 0x7FF);
+    EXPECT_LE(apuState.frameStep, 3);
+    for (int channel = 0; channel < 4; channel++)
+        EXPECT_TRUE(apuState.lengthCounters[channel] >= 0 &&
+                    apuState.lengthCounters[channel] <= 254);
+    EXPECT_GE(apuState.dmcBytesLeft, 0);
+    EXPECT_EQ(apuState.dmcPeriod, 214);      // re-derived from "5FMT" $A7: rate index 7
+    int count = RunFrame();
+    EXPECT_GT(count, 0);
+}
+
 // ---- Rendering and flush ----------------------------------------------------------
 
 TEST(ApuFlush, RateZeroGivesNoSamplesButTheChannelsRun)
