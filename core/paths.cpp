@@ -11,6 +11,8 @@
 
 #include "core/bytes.h"
 #include "core/driver.h"
+#include "core/movie.h"
+#include "core/state_slots.h"
 
 char baseDir[PATHS_BUFFER_SIZE];
 const char *OverrideDirs[DIR_OVERRIDE_COUNT];
@@ -39,9 +41,14 @@ void Paths_SetOverrideDir(int slot, const char *dir)
     if (slot < 0 || slot >= DIR_OVERRIDE_COUNT)
         return;
     OverrideDirs[slot] = dir;
-    // The state and movie slot flags show which files exist in these directories.
-    // TODO(driver): rescan the state slots (slot 0) and the movie slots (slot 4) while a
-    // game is loaded, once the driver and those modules offer it.
+    // The slot flags tell which of the game's state and movie files exist: they follow
+    // the directory.
+    if (!loadedGame)
+        return;
+    if (slot == DIR_OVERRIDE_STATES)
+        State_ScanSlots();
+    else if (slot == DIR_OVERRIDE_MISC)
+        Movie_ScanSlots();
 }
 
 int Paths_SplitGamePath(const char *path)

@@ -75,9 +75,12 @@ TEST_F(GameFileTest, PlainFileReadsSeeksAndSizes)
     EXPECT_EQ(GameFile_Close(f), 1);
 }
 
-TEST_F(GameFileTest, MissingFileFailsToOpen)
+TEST_F(GameFileTest, MissingOrOverLongPathFailsToOpen)
 {
     EXPECT_EQ(GameFile_Open((folder + "/absent.nes").c_str(), nullptr, "rb", nullptr), nullptr);
+    std::string longPath = folder + "/" + std::string(5000, 'n') + ".nes";
+    EXPECT_EQ(GameFile_Open(longPath.c_str(), (longPath + ".ips").c_str(), "rb", nullptr),
+              nullptr);
 }
 
 // Memory files (here a zip member) follow their own rules at the edges.
