@@ -382,7 +382,9 @@ void Apu_CpuCycles(int cycles)
     }
 
     s.dmcCountdown -= cycles;
-    while (s.dmcCountdown <= 0) {
+    if (s.dmcPeriod <= 0)                    // not powered yet: no sample clock runs
+        s.dmcCountdown = 0;
+    while (s.dmcCountdown <= 0 && s.dmcPeriod > 0) {
         if (s.dmcShiftValid) {
             int level = s.dac + ((s.dmcShift & 1) ? 2 : -2);
             if (level >= 0 && level <= 127) {
