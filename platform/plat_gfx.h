@@ -75,5 +75,11 @@ PlatResult PlatGfx_Flip(void);
 PlatResult PlatGfx_WaitVBlank(void);
 PlatResult PlatGfx_InVBlank(bool *inBlank);
 
+// Lets presentations wait for the display's refresh (the SDL renderer's vertical sync).
+// Off by default: a present that blocks fights the pacing by the sound ring, so the
+// front end turns it on only while the user chose a sync method. False when the
+// renderer cannot.
+bool PlatGfx_SetVSync(bool on);
+
 // Presents the primary's picture now when it changed (the pump does this on its own).
 void PlatGfx_Present(void);

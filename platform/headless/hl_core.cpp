@@ -102,6 +102,12 @@ void PlatGfx_PreferSoftware(bool software)
     (void)software;
 }
 
+bool PlatGfx_SetVSync(bool on)
+{
+    (void)on;
+    return true;
+}
+
 bool PlatBk_HasHwStretch(bool emulationOnly)
 {
     (void)emulationOnly;

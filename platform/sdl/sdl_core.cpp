@@ -184,6 +184,11 @@ void PlatGfx_PreferSoftware(bool software)
     sdl.preferSoftware = software;
 }
 
+bool PlatGfx_SetVSync(bool on)
+{
+    return sdl.renderer && SDL_RenderSetVSync(sdl.renderer, on ? 1 : 0) == 0;
+}
+
 bool PlatBk_HasHwStretch(bool emulationOnly)
 {
     return !emulationOnly && sdl.renderer && !sdl.software;
