@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host.h"
 #include "core/palette.h"
 #include "core/ppu.h"
 #include "core/video.h"
@@ -174,5 +175,85 @@ TEST_F(PpuTiming, PreRenderLineClearsTheFlagsAndLine0SetsOverflowAtDot256)
         EXPECT_LT(UnitsIntoFrame(frame, before->cycle - LDA_ABSOLUTE), line0Dot256 * 16) << frame;
     }
 }
+
+// ---- Sprite flags as a program reads them
+
+TEST(PpuSpriteFlags, HitAndOverflowPerCase)
+{
+    ASSERT_TRUE(TestRig_LoadImage(Fixture_Path("ppu_sprite_flags")));
+    TestRigResult result = TestRig_RunUntilResult(200);
+    ASSERT_EQ(result.status, 0) << TestRig_Describe(result);
+    // $2002 AND $60 after each case's frame: $40 hit, $20 overflow.
+    const uint8_t expected[] = {
+        0x40,                                // over the pattern
+        0x00,                                // over blank rows
+        0x40,                                // only pixel 255 on screen
+        0x40,                                // sprites clipped: the hit ignores it
+        0x00,                                // background clipped
+        0x60,                                // nine on a line
+        0x40,                                // eight on a line
+        0x00,                                // the line below the picture: no hit on line 0
+        0x40,                                // 8x16 flipped, solid half over the pattern
+        0x00,                                // solid half over blank rows
+        0x40,                                // behind the background
+        0x00,                                // sprites off
+    };
+    for (size_t i = 0; i < sizeof expected; i++)
+        EXPECT_EQ(TestRig_Peek((uint16_t)(0x6010 + i)), expected[i]) << "case " << i;
+    TestRig_Close();
+}
+
+// ---- Pictures compared by hash
+
+// The picture as a binary PPM through the host palette the core set.
+bool WritePpm(const std::string &path)
+{
+    FILE *file = fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    fprintf(file, "P6\n256 240\n255\n");
+    for (int i = 0; i < 256 * 240; i++)
+        fwrite(headlessHost.palette[FrameBuffer[i]], 1, 3, file);
+    return fclose(file) == 0;
+}
+
+struct PictureCase {
+    const char *fixture;
+    int frames;                              // frames run before the hash is taken
+    const char *md5;                         // of rows 0-239; tests/core/data/<fixture>.png
+                                             // shows the expected picture
+};
+// clang-format off
+const PictureCase PictureCases[] = {
+    { "ppu_split_scroll", 12, "d821984ce871f1840204b5044141ce49" },
+};
+// clang-format on
+
+class PpuPicture : public testing::TestWithParam<PictureCase> {};
+
+TEST_P(PpuPicture, FrameMatchesTheStoredHash)
+{
+    const PictureCase &c = GetParam();
+    ASSERT_TRUE(TestRig_LoadImage(Fixture_Path(c.fixture)));
+    ASSERT_EQ(TestRig_RunFrames(c.frames), c.frames);
+    std::string hash = TestRig_FrameHash();
+    // TOLV_PPU_FRAMES=<dir> writes every picture there; a mismatch always leaves the
+    // picture in the build directory for a look.
+    if (const char *dir = getenv("TOLV_PPU_FRAMES"))
+        WritePpm(std::string(dir) + "/" + c.fixture + ".ppm");
+    if (hash != c.md5) {
+        std::string actual = std::string(TOLV_BINARY_DIR) + "/" + c.fixture + "_actual.ppm";
+        WritePpm(actual);
+        ADD_FAILURE() << c.fixture << ": frame " << hash << ", expected " << c.md5
+                      << "; picture written to " << actual;
+    }
+    TestRig_Close();
+}
+
+std::string PictureName(const testing::TestParamInfo<PictureCase> &row)
+{
+    return row.param.fixture;
+}
+INSTANTIATE_TEST_SUITE_P(Fixtures, PpuPicture, testing::ValuesIn(PictureCases), PictureName);
 
 } // namespace
