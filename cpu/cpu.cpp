@@ -203,9 +203,14 @@ void Cpu_PeekVectors(uint16_t *reset, uint16_t *irq, uint16_t *nmi)
     int32_t wasPeeking = debugPeekActive;
     uint8_t dataBus = cpuState.dataBus;
     debugPeekActive = 1;
-    *reset = uint16_t(BusReadTable[0xFFFC](0xFFFC) | (BusReadTable[0xFFFD](0xFFFD) << 8));
-    *nmi = uint16_t(BusReadTable[0xFFFA](0xFFFA) | (BusReadTable[0xFFFB](0xFFFB) << 8));
-    *irq = uint16_t(BusReadTable[0xFFFE](0xFFFE) | (BusReadTable[0xFFFF](0xFFFF) << 8));
+    // Reset, NMI, IRQ, each low byte first: handlers may see the order.
+    static const uint32_t Vectors[3] = {0xFFFC, 0xFFFA, 0xFFFE};
+    uint16_t *results[3] = {reset, nmi, irq};
+    for (int n = 0; n < 3; n++) {
+        uint32_t lo = BusReadTable[Vectors[n]](Vectors[n]);
+        uint32_t hi = BusReadTable[Vectors[n] + 1](Vectors[n] + 1);
+        *results[n] = uint16_t(lo | (hi << 8));
+    }
     cpuState.dataBus = dataBus;
     debugPeekActive = wasPeeking;
 }

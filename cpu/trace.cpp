@@ -67,7 +67,7 @@ int Cpu_FormatTrace(char *buffer, size_t size, uint64_t cycles)
     int32_t wasPeeking = debugPeekActive;
     uint8_t dataBus = c.dataBus;
     debugPeekActive = 1;
-    uint8_t bytes[3];
+    uint8_t bytes[3] = {0, 0, 0};
     bytes[0] = Cpu_TracePeek(c.pc);
     const Cpu_TraceOpcode &op = CpuTraceOpcodes[bytes[0]];
     int count = CpuTraceModeBytes[op.mode];

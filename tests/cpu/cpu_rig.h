@@ -1,8 +1,9 @@
 #pragma once
 // A bare machine for the processor tests: internal RAM with its mirrors, RAM at
 // $6000-$7FFF for the result protocol, a program image at $8000-$FFFF (mirrored when
-// smaller than 32 KiB), and a small test device at $5000 that the 6502 fixtures use to
-// raise interrupts and read the cycle clock. Nothing else answers (open bus).
+// smaller than 32 KiB), the sound unit's registers, and a small test device at $5000 that
+// the 6502 fixtures use to raise interrupts and read the cycle clock. Nothing else
+// answers (open bus).
 //
 // Test device:
 //   write $5000 / $5001   raise / lower IRQ_SRC_EXTERNAL
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/apu.h"
 #include "cpu/bus.h"
 #include "cpu/cpu.h"
 #include "support/testroms.h"
@@ -91,6 +93,10 @@ inline void Rig_Power(const std::vector<uint8_t> &image)
     Bus_MapWriter(0x0000, 0x07FF, Ram_Write);
     Bus_MapReader(0x0800, 0x1FFF, Ram_ReadMirror);
     Bus_MapWriter(0x0800, 0x1FFF, Ram_WriteMirror);
+    // The sound unit follows the processor at every fetch: power it and keep its frame
+    // IRQ off, as a game's first $4017 write does, so only the tests raise interrupts.
+    Apu_Power();
+    Apu_WriteFrameCounter(0x4017, 0x40);
     Bus_MapReader(0x5000, 0x50FF, Rig_ReadDevice);
     Bus_MapWriter(0x5000, 0x50FF, Rig_WriteDevice);
     Bus_MapReader(0x6000, 0x7FFF, Rig_ReadWram);

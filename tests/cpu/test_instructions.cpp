@@ -283,3 +283,32 @@ TEST(Instructions, DataBusHoldsTheLastByteRead)
     Step_Run({0x8000, {0x8D, 0x00, 0x48}, 0x99, 0, 0, 0x20, 0xFD}, false);
     EXPECT_EQ(cpuState.dataBus, 0x48);
 }
+
+// Every opcode that does not change the flow of control advances pc by its length (as
+// the trace formatter lays out its bytes) and costs its base cycles, with operands
+// chosen so that no index crosses a page.
+TEST(Instructions, EveryOpcodeHasItsLengthAndBaseCycles)
+{
+    for (int opcode = 0; opcode < 256; opcode++) {
+        bool flow = (opcode & 0x1F) == 0x10 || opcode == 0x00 || opcode == 0x20 ||
+                    opcode == 0x40 || opcode == 0x60 || opcode == 0x4C || opcode == 0x6C ||
+                    ((opcode & 0x1F) == 0x12) || opcode == 0x02 || opcode == 0x22 ||
+                    opcode == 0x42 || opcode == 0x62;
+        if (flow)
+            continue;
+        StepSetup setup = {0x8000, {uint8_t(opcode), 0x10, 0x02}, 0, 0, 0, 0x20, 0xFD};
+        Rig_Power({});
+        Cpu_Run(1);
+        cpuState.pendingInterrupts = 0;
+        cpuState.pc = 0x8000;
+        char line[128];
+        prg[0] = setup.code[0];
+        prg[1] = setup.code[1];
+        prg[2] = setup.code[2];
+        Cpu_FormatTrace(line, sizeof line, 0);
+        int length = 1 + (line[9] != ' ') + (line[12] != ' ');
+        int cycles = Step_Run(setup, false);
+        EXPECT_EQ(cpuState.pc, 0x8000 + length) << std::hex << "opcode " << opcode;
+        EXPECT_EQ(cycles, CPU_CYCLE_TABLE[opcode]) << std::hex << "opcode " << opcode;
+    }
+}
