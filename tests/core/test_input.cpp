@@ -252,11 +252,14 @@ protected:
     }
     void TearDown() override { TestRig_Close(); }
 
-    static std::string Bits(uint16_t first, int n, uint8_t mask = 1)
+    // Bit `bit` of the n bytes the program stored from `first` on.
+    static std::string Bits(int first, int n, int bit = 0)
     {
         std::string bits;
-        for (int i = 0; i < n; i++)
-            bits += static_cast<char>('0' + (TestRig_Peek(static_cast<uint16_t>(first + i)) & mask));
+        for (int i = 0; i < n; i++) {
+            uint8_t stored = TestRig_Peek(static_cast<uint16_t>(first + i));
+            bits += static_cast<char>('0' + (stored >> bit & 1));
+        }
         return bits;
     }
     void RunPortsProgram()
@@ -297,13 +300,9 @@ TEST_F(InputProgram, FamicomAdapterAddsPads3And4OnBit1)
     Input_SetFourScoreDisabled(1);
     Input_SetExpansion(EXP_DEVICE_FOURPLAYER, nullptr, 0);
     RunPortsProgram();
-    std::string pad3, pad4;
-    for (int i = 0; i < 8; i++) {
-        pad3 += static_cast<char>('0' + (TestRig_Peek(static_cast<uint16_t>(0x6010 + i)) >> 1 & 1));
-        pad4 += static_cast<char>('0' + (TestRig_Peek(static_cast<uint16_t>(0x6030 + i)) >> 1 & 1));
-    }
-    EXPECT_EQ(pad3, "01011010");
-    EXPECT_EQ(pad4, "11000011");
+    EXPECT_EQ(Bits(0x6010, 10, 1), "01011010" "11");   // pad 3, then 1s
+    EXPECT_EQ(Bits(0x6030, 10, 1), "11000011" "11");   // pad 4
+    EXPECT_EQ(Bits(0x6010, 10, 0), "10100101" "11");   // pad 1 still on bit 0
 }
 
 TEST_F(InputProgram, PadBytesReachTheGameAtTheStartOfTheNextFrame)
