@@ -94,20 +94,42 @@ struct Cpu_FastAccess {
     }
 };
 
+// The registers the fast loop keeps in locals: no handler looks at them during an
+// instruction (only the debugger does, in the hooked loop), so they need not be reloaded
+// after every bus call. They are written back at every fetch and at return, so cycle
+// hooks and everything between slices see them current.
+struct Cpu_FastRegisters {
+    uint8_t a, x, y, s, p;
+};
+
+static CPU_INLINE void Cpu_StoreRegisters(const Cpu_FastRegisters &r)
+{
+    cpuState.a = r.a;
+    cpuState.x = r.x;
+    cpuState.y = r.y;
+    cpuState.s = r.s;
+    cpuState.p = r.p;
+}
+
 void Cpu_RunFast(int32_t dots)
 {
     CpuState &c = cpuState;
     c.budget += dots * cpuDotUnits;
+    if (c.budget <= 0)
+        return;
     uint16_t pc = c.pc;
-    while (c.budget > 0) {
+    Cpu_FastRegisters r = {c.a, c.x, c.y, c.s, c.p};
+    typedef Cpu_Modes<Cpu_FastAccess, Cpu_FastRegisters> Modes;
+    do {
         if (__builtin_expect(c.pendingInterrupts != 0, 0)) {
-            if (Cpu_Modes<Cpu_FastAccess>::CheckInterrupts(pc) && c.budget <= 0) {
-                c.pAtFetch = c.p;
+            if (Modes::CheckInterrupts(r, pc) && c.budget <= 0) {
+                c.pAtFetch = r.p;
                 break;
             }
         }
-        c.pAtFetch = c.p;
+        c.pAtFetch = r.p;
         c.pc = pc;
+        Cpu_StoreRegisters(r);
         uint8_t opcode = Cpu_FastAccess::Read(pc);
         int32_t base = CPU_CYCLE_TABLE[opcode];
         int32_t cycles = c.extraCycles + base;
@@ -118,9 +140,10 @@ void Cpu_RunFast(int32_t dots)
             CpuCycleHook(cycles);
         Apu_CpuCycles(cycles);
         pc++;
-        Cpu_Execute<Cpu_FastAccess>(opcode, pc);
-    }
+        Cpu_Execute<Cpu_FastAccess>(r, opcode, pc);
+    } while (c.budget > 0);
     c.pc = pc;
+    Cpu_StoreRegisters(r);
 }
 
 void Cpu_Init(void)

@@ -11,9 +11,11 @@
 // reaches the zero page and the stack in InternalRam directly; the hooked policies send
 // them through the hooks like everything else.
 //
-// The program counter lives in a local of the caller and is passed by reference; the
-// other registers stay in cpuState, since handlers called mid-instruction may look at
-// them.
+// The program counter lives in a local of the caller and is passed by reference, and so
+// does the register set R (fields a, x, y, s, p): the fast loop keeps it in locals and
+// writes it back at every fetch, the hooked loop uses cpuState itself, where the
+// debugger's hooks see and edit it. pAtFetch, jammed, the data-bus latch and the clocks
+// always live in cpuState, since handlers and DMA reach them mid-instruction.
 
 #include "cpu/cpu.h"
 
@@ -32,204 +34,205 @@ static CPU_INLINE void Cpu_Charge(int32_t cycles)
     cpuState.budget -= cycles * CPU_CYCLE_UNITS;
 }
 
-static CPU_INLINE void Cpu_SetNz(uint8_t value)
+template <class R> static CPU_INLINE void Cpu_SetNz(R &r, uint8_t value)
 {
-    cpuState.p = uint8_t((cpuState.p & ~(FLAG_N | FLAG_Z)) | NZ_FLAG_TABLE[value]);
+    r.p = uint8_t((r.p & ~(FLAG_N | FLAG_Z)) | NZ_FLAG_TABLE[value]);
 }
 
 // ---- Operations on a value already read --------------------------------------------
 
-static CPU_INLINE void Op_Ora(uint8_t m)
+template <class R> static CPU_INLINE void Op_Ora(R &r, uint8_t m)
 {
-    cpuState.a |= m;
-    Cpu_SetNz(cpuState.a);
+    r.a |= m;
+    Cpu_SetNz(r, r.a);
 }
 
-static CPU_INLINE void Op_And(uint8_t m)
+template <class R> static CPU_INLINE void Op_And(R &r, uint8_t m)
 {
-    cpuState.a &= m;
-    Cpu_SetNz(cpuState.a);
+    r.a &= m;
+    Cpu_SetNz(r, r.a);
 }
 
-static CPU_INLINE void Op_Eor(uint8_t m)
+template <class R> static CPU_INLINE void Op_Eor(R &r, uint8_t m)
 {
-    cpuState.a ^= m;
-    Cpu_SetNz(cpuState.a);
+    r.a ^= m;
+    Cpu_SetNz(r, r.a);
 }
 
 // Binary only: the D flag never changes the arithmetic on this processor.
-static CPU_INLINE void Op_Adc(uint8_t m)
+template <class R> static CPU_INLINE void Op_Adc(R &r, uint8_t m)
 {
-    uint32_t a = cpuState.a;
-    uint32_t t = a + m + (cpuState.p & FLAG_C);
-    uint8_t p = uint8_t(cpuState.p & ~(FLAG_C | FLAG_V | FLAG_N | FLAG_Z));
+    uint32_t a = r.a;
+    uint32_t t = a + m + (r.p & FLAG_C);
+    uint8_t p = uint8_t(r.p & ~(FLAG_C | FLAG_V | FLAG_N | FLAG_Z));
     p |= uint8_t(t >> 8);                             // carry out
     p |= uint8_t((~(a ^ m) & (a ^ t) & 0x80) >> 1);  // V
-    cpuState.a = uint8_t(t);
-    cpuState.p = uint8_t(p | NZ_FLAG_TABLE[uint8_t(t)]);
+    r.a = uint8_t(t);
+    r.p = uint8_t(p | NZ_FLAG_TABLE[uint8_t(t)]);
 }
 
-static CPU_INLINE void Op_Sbc(uint8_t m)
+template <class R> static CPU_INLINE void Op_Sbc(R &r, uint8_t m)
 {
-    uint32_t a = cpuState.a;
-    uint32_t t = a - m - (1 - (cpuState.p & FLAG_C));
-    uint8_t p = uint8_t(cpuState.p & ~(FLAG_C | FLAG_V | FLAG_N | FLAG_Z));
+    uint32_t a = r.a;
+    uint32_t t = a - m - (1 - (r.p & FLAG_C));
+    uint8_t p = uint8_t(r.p & ~(FLAG_C | FLAG_V | FLAG_N | FLAG_Z));
     p |= uint8_t(((t >> 8) & 1) ^ 1);                // no borrow
     p |= uint8_t(((a ^ t) & (a ^ m) & 0x80) >> 1);
-    cpuState.a = uint8_t(t);
-    cpuState.p = uint8_t(p | NZ_FLAG_TABLE[uint8_t(t)]);
+    r.a = uint8_t(t);
+    r.p = uint8_t(p | NZ_FLAG_TABLE[uint8_t(t)]);
 }
 
-static CPU_INLINE void Op_Compare(uint8_t reg, uint8_t m)
+template <class R> static CPU_INLINE void Op_Compare(R &r, uint8_t reg, uint8_t m)
 {
     uint32_t t = uint32_t(reg) - m;
-    cpuState.p = uint8_t((cpuState.p & ~(FLAG_C | FLAG_N | FLAG_Z)) | (((t >> 8) & 1) ^ 1) |
+    r.p = uint8_t((r.p & ~(FLAG_C | FLAG_N | FLAG_Z)) | (((t >> 8) & 1) ^ 1) |
                          NZ_FLAG_TABLE[uint8_t(t)]);
 }
 
-static CPU_INLINE void Op_Cmp(uint8_t m)
+template <class R> static CPU_INLINE void Op_Cmp(R &r, uint8_t m)
 {
-    Op_Compare(cpuState.a, m);
+    Op_Compare(r, r.a, m);
 }
 
-static CPU_INLINE void Op_Bit(uint8_t m)
+template <class R> static CPU_INLINE void Op_Bit(R &r, uint8_t m)
 {
-    cpuState.p = uint8_t((cpuState.p & ~(FLAG_N | FLAG_V | FLAG_Z)) | (m & (FLAG_N | FLAG_V)) |
-                         ((cpuState.a & m) ? 0 : FLAG_Z));
+    r.p = uint8_t((r.p & ~(FLAG_N | FLAG_V | FLAG_Z)) | (m & (FLAG_N | FLAG_V)) |
+                         ((r.a & m) ? 0 : FLAG_Z));
 }
 
-static CPU_INLINE void Op_Lda(uint8_t m)
+template <class R> static CPU_INLINE void Op_Lda(R &r, uint8_t m)
 {
-    cpuState.a = m;
-    Cpu_SetNz(m);
+    r.a = m;
+    Cpu_SetNz(r, m);
 }
 
-static CPU_INLINE void Op_Ldx(uint8_t m)
+template <class R> static CPU_INLINE void Op_Ldx(R &r, uint8_t m)
 {
-    cpuState.x = m;
-    Cpu_SetNz(m);
+    r.x = m;
+    Cpu_SetNz(r, m);
 }
 
-static CPU_INLINE void Op_Ldy(uint8_t m)
+template <class R> static CPU_INLINE void Op_Ldy(R &r, uint8_t m)
 {
-    cpuState.y = m;
-    Cpu_SetNz(m);
+    r.y = m;
+    Cpu_SetNz(r, m);
 }
 
-static CPU_INLINE void Op_Lax(uint8_t m)
+template <class R> static CPU_INLINE void Op_Lax(R &r, uint8_t m)
 {
-    cpuState.a = cpuState.x = m;
-    Cpu_SetNz(m);
+    r.a = r.x = m;
+    Cpu_SetNz(r, m);
 }
 
-static CPU_INLINE void Op_Las(uint8_t m)
+template <class R> static CPU_INLINE void Op_Las(R &r, uint8_t m)
 {
-    uint8_t v = uint8_t(m & cpuState.s);
-    cpuState.a = cpuState.x = cpuState.s = v;
-    Cpu_SetNz(v);
+    uint8_t v = uint8_t(m & r.s);
+    r.a = r.x = r.s = v;
+    Cpu_SetNz(r, v);
 }
 
-static CPU_INLINE void Op_Nop(uint8_t m)
+template <class R> static CPU_INLINE void Op_Nop(R &r, uint8_t m)
 {
+    (void)r;
     (void)m;
 }
 
 // Read-modify-write operations: take the old value, return the new one.
-static CPU_INLINE uint8_t Op_Asl(uint8_t m)
+template <class R> static CPU_INLINE uint8_t Op_Asl(R &r, uint8_t m)
 {
-    cpuState.p = uint8_t((cpuState.p & ~FLAG_C) | (m >> 7));
+    r.p = uint8_t((r.p & ~FLAG_C) | (m >> 7));
     m = uint8_t(m << 1);
-    Cpu_SetNz(m);
+    Cpu_SetNz(r, m);
     return m;
 }
 
-static CPU_INLINE uint8_t Op_Lsr(uint8_t m)
+template <class R> static CPU_INLINE uint8_t Op_Lsr(R &r, uint8_t m)
 {
-    cpuState.p = uint8_t((cpuState.p & ~FLAG_C) | (m & 1));
+    r.p = uint8_t((r.p & ~FLAG_C) | (m & 1));
     m >>= 1;
-    Cpu_SetNz(m);
+    Cpu_SetNz(r, m);
     return m;
 }
 
-static CPU_INLINE uint8_t Op_Rol(uint8_t m)
+template <class R> static CPU_INLINE uint8_t Op_Rol(R &r, uint8_t m)
 {
-    uint8_t r = uint8_t((m << 1) | (cpuState.p & FLAG_C));
-    cpuState.p = uint8_t((cpuState.p & ~FLAG_C) | (m >> 7));
-    Cpu_SetNz(r);
-    return r;
+    uint8_t result = uint8_t((m << 1) | (r.p & FLAG_C));
+    r.p = uint8_t((r.p & ~FLAG_C) | (m >> 7));
+    Cpu_SetNz(r, result);
+    return result;
 }
 
-static CPU_INLINE uint8_t Op_Ror(uint8_t m)
+template <class R> static CPU_INLINE uint8_t Op_Ror(R &r, uint8_t m)
 {
-    uint8_t r = uint8_t((m >> 1) | ((cpuState.p & FLAG_C) << 7));
-    cpuState.p = uint8_t((cpuState.p & ~FLAG_C) | (m & 1));
-    Cpu_SetNz(r);
-    return r;
+    uint8_t result = uint8_t((m >> 1) | ((r.p & FLAG_C) << 7));
+    r.p = uint8_t((r.p & ~FLAG_C) | (m & 1));
+    Cpu_SetNz(r, result);
+    return result;
 }
 
-static CPU_INLINE uint8_t Op_Inc(uint8_t m)
+template <class R> static CPU_INLINE uint8_t Op_Inc(R &r, uint8_t m)
 {
     m++;
-    Cpu_SetNz(m);
+    Cpu_SetNz(r, m);
     return m;
 }
 
-static CPU_INLINE uint8_t Op_Dec(uint8_t m)
+template <class R> static CPU_INLINE uint8_t Op_Dec(R &r, uint8_t m)
 {
     m--;
-    Cpu_SetNz(m);
+    Cpu_SetNz(r, m);
     return m;
 }
 
-static CPU_INLINE uint8_t Op_Slo(uint8_t m)
+template <class R> static CPU_INLINE uint8_t Op_Slo(R &r, uint8_t m)
 {
-    cpuState.p = uint8_t((cpuState.p & ~FLAG_C) | (m >> 7));
+    r.p = uint8_t((r.p & ~FLAG_C) | (m >> 7));
     m = uint8_t(m << 1);
-    Op_Ora(m);
+    Op_Ora(r, m);
     return m;
 }
 
-static CPU_INLINE uint8_t Op_Rla(uint8_t m)
+template <class R> static CPU_INLINE uint8_t Op_Rla(R &r, uint8_t m)
 {
-    uint8_t r = uint8_t((m << 1) | (cpuState.p & FLAG_C));
-    cpuState.p = uint8_t((cpuState.p & ~FLAG_C) | (m >> 7));
-    Op_And(r);
-    return r;
+    uint8_t result = uint8_t((m << 1) | (r.p & FLAG_C));
+    r.p = uint8_t((r.p & ~FLAG_C) | (m >> 7));
+    Op_And(r, result);
+    return result;
 }
 
-static CPU_INLINE uint8_t Op_Sre(uint8_t m)
+template <class R> static CPU_INLINE uint8_t Op_Sre(R &r, uint8_t m)
 {
-    cpuState.p = uint8_t((cpuState.p & ~FLAG_C) | (m & 1));
+    r.p = uint8_t((r.p & ~FLAG_C) | (m & 1));
     m >>= 1;
-    Op_Eor(m);
+    Op_Eor(r, m);
     return m;
 }
 
-static CPU_INLINE uint8_t Op_Rra(uint8_t m)
+template <class R> static CPU_INLINE uint8_t Op_Rra(R &r, uint8_t m)
 {
-    uint8_t r = uint8_t((m >> 1) | ((cpuState.p & FLAG_C) << 7));
-    cpuState.p = uint8_t((cpuState.p & ~FLAG_C) | (m & 1));  // carry into the ADC
-    Op_Adc(r);
-    return r;
+    uint8_t result = uint8_t((m >> 1) | ((r.p & FLAG_C) << 7));
+    r.p = uint8_t((r.p & ~FLAG_C) | (m & 1));  // carry into the ADC
+    Op_Adc(r, result);
+    return result;
 }
 
-static CPU_INLINE uint8_t Op_Dcp(uint8_t m)
+template <class R> static CPU_INLINE uint8_t Op_Dcp(R &r, uint8_t m)
 {
     m--;
-    Op_Compare(cpuState.a, m);
+    Op_Compare(r, r.a, m);
     return m;
 }
 
-static CPU_INLINE uint8_t Op_Isc(uint8_t m)
+template <class R> static CPU_INLINE uint8_t Op_Isc(R &r, uint8_t m)
 {
     m++;
-    Op_Sbc(m);
+    Op_Sbc(r, m);
     return m;
 }
 
 // ---- Addressing -------------------------------------------------------------------
 
-template <class Access> struct Cpu_Modes {
+template <class Access, class R> struct Cpu_Modes {
     static CPU_INLINE uint8_t Fetch(uint16_t &pc)
     {
         uint8_t v = Access::Read(pc);
@@ -278,9 +281,9 @@ template <class Access> struct Cpu_Modes {
         return lo | (hi << 8);
     }
 
-    static CPU_INLINE uint32_t IndirectX(uint16_t &pc)
+    static CPU_INLINE uint32_t IndirectX(R &r, uint16_t &pc)
     {
-        return ZeroPagePointer(uint8_t(Fetch(pc) + cpuState.x));
+        return ZeroPagePointer(uint8_t(Fetch(pc) + r.x));
     }
 
     static CPU_INLINE uint32_t IndirectYBase(uint16_t &pc)
@@ -290,30 +293,32 @@ template <class Access> struct Cpu_Modes {
 
     // Read-modify-write through the bus: the unchanged value is written back before the
     // result (registers with side effects see both writes).
-    template <uint8_t (*Op)(uint8_t)> static CPU_INLINE void ModifyBus(uint32_t address)
+    template <uint8_t (*Op)(R &, uint8_t)>
+    static CPU_INLINE void ModifyBus(R &r, uint32_t address)
     {
         uint8_t m = Access::Read(address);
         Access::Write(address, m);
-        Access::Write(address, Op(m));
+        Access::Write(address, Op(r, m));
     }
 
     // On the zero page there is one read and one write.
-    template <uint8_t (*Op)(uint8_t)> static CPU_INLINE void ModifyZp(uint32_t address)
+    template <uint8_t (*Op)(R &, uint8_t)>
+    static CPU_INLINE void ModifyZp(R &r, uint32_t address)
     {
         uint8_t m = Access::ReadZp(address);
-        Access::WriteZp(address, Op(m));
+        Access::WriteZp(address, Op(r, m));
     }
 
-    static CPU_INLINE void Push(uint8_t value)
+    static CPU_INLINE void Push(R &r, uint8_t value)
     {
-        Access::WriteStack(0x100u | cpuState.s, value);
-        cpuState.s--;
+        Access::WriteStack(0x100u | r.s, value);
+        r.s--;
     }
 
-    static CPU_INLINE uint8_t Pull(void)
+    static CPU_INLINE uint8_t Pull(R &r)
     {
-        cpuState.s++;
-        return Access::ReadStack(0x100u | cpuState.s);
+        r.s++;
+        return Access::ReadStack(0x100u | r.s);
     }
 
     static CPU_INLINE void Branch(uint16_t &pc, bool taken)
@@ -330,13 +335,13 @@ template <class Access> struct Cpu_Modes {
 
     // NMI and IRQ entry: 7 cycles, no dummy reads, B clear and bit 5 set in the pushed
     // status.
-    static CPU_INLINE void EnterInterrupt(uint16_t &pc, uint32_t vector)
+    static CPU_INLINE void EnterInterrupt(R &r, uint16_t &pc, uint32_t vector)
     {
         Cpu_Charge(INTERRUPT_ENTRY_CYCLES);
-        Push(uint8_t(pc >> 8));
-        Push(uint8_t(pc));
-        Push(uint8_t((cpuState.p & ~FLAG_B) | FLAG_U));
-        cpuState.p |= FLAG_I;
+        Push(r, uint8_t(pc >> 8));
+        Push(r, uint8_t(pc));
+        Push(r, uint8_t((r.p & ~FLAG_B) | FLAG_U));
+        r.p |= FLAG_I;
         uint32_t lo = Access::Read(vector);
         uint32_t hi = Access::Read(vector + 1);
         pc = uint16_t(lo | (hi << 8));
@@ -344,7 +349,7 @@ template <class Access> struct Cpu_Modes {
 
     // The interrupt check of one instruction boundary. Returns true when a reset or an
     // interrupt was taken.
-    static CPU_INLINE bool CheckInterrupts(uint16_t &pc)
+    static CPU_INLINE bool CheckInterrupts(R &r, uint16_t &pc)
     {
         int32_t pending = cpuState.pendingInterrupts;
         bool taken = false;
@@ -354,7 +359,7 @@ template <class Access> struct Cpu_Modes {
             uint32_t hi = Access::Read(0xFFFD);
             pc = uint16_t(lo | (hi << 8));
             cpuState.jammed = 0;
-            cpuState.p = FLAG_I;
+            r.p = FLAG_I;
             cpuState.pAtFetch = FLAG_I;
             cpuState.pendingInterrupts &= ~INT_RESET_PENDING;
             taken = true;
@@ -362,12 +367,12 @@ template <class Access> struct Cpu_Modes {
             cpuState.pendingInterrupts = (pending & ~INT_NMI_DELAYED) | INT_NMI_PENDING;
         } else if (pending & INT_NMI_PENDING) {
             if (!cpuState.jammed) {
-                EnterInterrupt(pc, 0xFFFA);
+                EnterInterrupt(r, pc, 0xFFFA);
                 cpuState.pendingInterrupts &= ~INT_NMI_PENDING;
                 taken = true;
             }
         } else if (!(cpuState.pAtFetch & FLAG_I) && !cpuState.jammed) {
-            EnterInterrupt(pc, 0xFFFE);
+            EnterInterrupt(r, pc, 0xFFFE);
             taken = true;
         }
         cpuState.pendingInterrupts &= ~INT_ONE_SHOT_IRQ;
@@ -377,55 +382,55 @@ template <class Access> struct Cpu_Modes {
 
 // Executes one fetched opcode; pc points past the opcode on entry and at the next
 // instruction on return.
-template <class Access> static CPU_INLINE void Cpu_Execute(uint8_t opcode, uint16_t &pc)
+template <class Access, class R>
+static CPU_INLINE void Cpu_Execute(R &r, uint8_t opcode, uint16_t &pc)
 {
-    typedef Cpu_Modes<Access> M;
-    CpuState &c = cpuState;
+    typedef Cpu_Modes<Access, R> M;
 
 // Operand values of the reading modes.
 #define IMM() M::Fetch(pc)
 #define ZP() Access::ReadZp(M::Fetch(pc))
-#define ZPX() Access::ReadZp(M::ZeroPageIndexed(pc, c.x))
-#define ZPY() Access::ReadZp(M::ZeroPageIndexed(pc, c.y))
+#define ZPX() Access::ReadZp(M::ZeroPageIndexed(pc, r.x))
+#define ZPY() Access::ReadZp(M::ZeroPageIndexed(pc, r.y))
 #define ABS() Access::Read(M::Absolute(pc))
-#define ABSX() Access::Read(M::IndexedRead(M::Absolute(pc), c.x))
-#define ABSY() Access::Read(M::IndexedRead(M::Absolute(pc), c.y))
-#define INDX() Access::Read(M::IndirectX(pc))
-#define INDY() Access::Read(M::IndexedRead(M::IndirectYBase(pc), c.y))
+#define ABSX() Access::Read(M::IndexedRead(M::Absolute(pc), r.x))
+#define ABSY() Access::Read(M::IndexedRead(M::Absolute(pc), r.y))
+#define INDX() Access::Read(M::IndirectX(r, pc))
+#define INDY() Access::Read(M::IndexedRead(M::IndirectYBase(pc), r.y))
 // Effective addresses of the storing and read-modify-write modes.
 #define EA_ZP() M::Fetch(pc)
-#define EA_ZPX() M::ZeroPageIndexed(pc, c.x)
-#define EA_ZPY() M::ZeroPageIndexed(pc, c.y)
+#define EA_ZPX() M::ZeroPageIndexed(pc, r.x)
+#define EA_ZPY() M::ZeroPageIndexed(pc, r.y)
 #define EA_ABS() M::Absolute(pc)
-#define EA_ABSX() M::IndexedWrite(M::Absolute(pc), c.x)
-#define EA_ABSY() M::IndexedWrite(M::Absolute(pc), c.y)
-#define EA_INDX() M::IndirectX(pc)
-#define EA_INDY() M::IndexedWrite(M::IndirectYBase(pc), c.y)
+#define EA_ABSX() M::IndexedWrite(M::Absolute(pc), r.x)
+#define EA_ABSY() M::IndexedWrite(M::Absolute(pc), r.y)
+#define EA_INDX() M::IndirectX(r, pc)
+#define EA_INDY() M::IndexedWrite(M::IndirectYBase(pc), r.y)
 // The seven modes of an undocumented read-modify-write instruction.
 #define RMW7(zp, zpx, abs, absx, absy, indx, indy, Op)                                        \
-    case zp: M::template ModifyZp<Op>(EA_ZP()); break;                                          \
-    case zpx: M::template ModifyZp<Op>(EA_ZPX()); break;                                        \
-    case abs: M::template ModifyBus<Op>(EA_ABS()); break;                                       \
-    case absx: M::template ModifyBus<Op>(EA_ABSX()); break;                                     \
-    case absy: M::template ModifyBus<Op>(EA_ABSY()); break;                                     \
-    case indx: M::template ModifyBus<Op>(EA_INDX()); break;                                     \
-    case indy: M::template ModifyBus<Op>(EA_INDY()); break;
+    case zp: M::template ModifyZp<Op<R>>(r, EA_ZP()); break;                                          \
+    case zpx: M::template ModifyZp<Op<R>>(r, EA_ZPX()); break;                                        \
+    case abs: M::template ModifyBus<Op<R>>(r, EA_ABS()); break;                                       \
+    case absx: M::template ModifyBus<Op<R>>(r, EA_ABSX()); break;                                     \
+    case absy: M::template ModifyBus<Op<R>>(r, EA_ABSY()); break;                                     \
+    case indx: M::template ModifyBus<Op<R>>(r, EA_INDX()); break;                                     \
+    case indy: M::template ModifyBus<Op<R>>(r, EA_INDY()); break;
 // The four modes of a documented one (accumulator form separate).
 #define RMW4(zp, zpx, abs, absx, Op)                                                          \
-    case zp: M::template ModifyZp<Op>(EA_ZP()); break;                                          \
-    case zpx: M::template ModifyZp<Op>(EA_ZPX()); break;                                        \
-    case abs: M::template ModifyBus<Op>(EA_ABS()); break;                                       \
-    case absx: M::template ModifyBus<Op>(EA_ABSX()); break;
+    case zp: M::template ModifyZp<Op<R>>(r, EA_ZP()); break;                                          \
+    case zpx: M::template ModifyZp<Op<R>>(r, EA_ZPX()); break;                                        \
+    case abs: M::template ModifyBus<Op<R>>(r, EA_ABS()); break;                                       \
+    case absx: M::template ModifyBus<Op<R>>(r, EA_ABSX()); break;
 // The eight modes of an accumulator read instruction.
 #define READ8(imm, zp, zpx, abs, absx, absy, indx, indy, Op)                                  \
-    case imm: Op(IMM()); break;                                                                 \
-    case zp: Op(ZP()); break;                                                                   \
-    case zpx: Op(ZPX()); break;                                                                 \
-    case abs: Op(ABS()); break;                                                                 \
-    case absx: Op(ABSX()); break;                                                               \
-    case absy: Op(ABSY()); break;                                                               \
-    case indx: Op(INDX()); break;                                                               \
-    case indy: Op(INDY()); break;
+    case imm: Op(r, IMM()); break;                                                                 \
+    case zp: Op(r, ZP()); break;                                                                   \
+    case zpx: Op(r, ZPX()); break;                                                                 \
+    case abs: Op(r, ABS()); break;                                                                 \
+    case absx: Op(r, ABSX()); break;                                                               \
+    case absy: Op(r, ABSY()); break;                                                               \
+    case indx: Op(r, INDX()); break;                                                               \
+    case indy: Op(r, INDY()); break;
 
     switch (opcode) {
         // clang-format off
@@ -436,95 +441,95 @@ template <class Access> static CPU_INLINE void Cpu_Execute(uint8_t opcode, uint1
         READ8(0xA9, 0xA5, 0xB5, 0xAD, 0xBD, 0xB9, 0xA1, 0xB1, Op_Lda)
         READ8(0xC9, 0xC5, 0xD5, 0xCD, 0xDD, 0xD9, 0xC1, 0xD1, Op_Cmp)
         READ8(0xE9, 0xE5, 0xF5, 0xED, 0xFD, 0xF9, 0xE1, 0xF1, Op_Sbc)
-    case 0xEB: Op_Sbc(IMM()); break;                        // undocumented copy of E9
+    case 0xEB: Op_Sbc(r, IMM()); break;                        // undocumented copy of E9
 
-    case 0xA2: Op_Ldx(IMM()); break;
-    case 0xA6: Op_Ldx(ZP()); break;
-    case 0xB6: Op_Ldx(ZPY()); break;
-    case 0xAE: Op_Ldx(ABS()); break;
-    case 0xBE: Op_Ldx(ABSY()); break;
-    case 0xA0: Op_Ldy(IMM()); break;
-    case 0xA4: Op_Ldy(ZP()); break;
-    case 0xB4: Op_Ldy(ZPX()); break;
-    case 0xAC: Op_Ldy(ABS()); break;
-    case 0xBC: Op_Ldy(ABSX()); break;
-    case 0xE0: Op_Compare(c.x, IMM()); break;
-    case 0xE4: Op_Compare(c.x, ZP()); break;
-    case 0xEC: Op_Compare(c.x, ABS()); break;
-    case 0xC0: Op_Compare(c.y, IMM()); break;
-    case 0xC4: Op_Compare(c.y, ZP()); break;
-    case 0xCC: Op_Compare(c.y, ABS()); break;
-    case 0x24: Op_Bit(ZP()); break;
-    case 0x2C: Op_Bit(ABS()); break;
+    case 0xA2: Op_Ldx(r, IMM()); break;
+    case 0xA6: Op_Ldx(r, ZP()); break;
+    case 0xB6: Op_Ldx(r, ZPY()); break;
+    case 0xAE: Op_Ldx(r, ABS()); break;
+    case 0xBE: Op_Ldx(r, ABSY()); break;
+    case 0xA0: Op_Ldy(r, IMM()); break;
+    case 0xA4: Op_Ldy(r, ZP()); break;
+    case 0xB4: Op_Ldy(r, ZPX()); break;
+    case 0xAC: Op_Ldy(r, ABS()); break;
+    case 0xBC: Op_Ldy(r, ABSX()); break;
+    case 0xE0: Op_Compare(r, r.x, IMM()); break;
+    case 0xE4: Op_Compare(r, r.x, ZP()); break;
+    case 0xEC: Op_Compare(r, r.x, ABS()); break;
+    case 0xC0: Op_Compare(r, r.y, IMM()); break;
+    case 0xC4: Op_Compare(r, r.y, ZP()); break;
+    case 0xCC: Op_Compare(r, r.y, ABS()); break;
+    case 0x24: Op_Bit(r, ZP()); break;
+    case 0x2C: Op_Bit(r, ABS()); break;
 
-    case 0xA7: Op_Lax(ZP()); break;
-    case 0xB7: Op_Lax(ZPY()); break;
-    case 0xAF: Op_Lax(ABS()); break;
-    case 0xBF: Op_Lax(ABSY()); break;
-    case 0xA3: Op_Lax(INDX()); break;
-    case 0xB3: Op_Lax(INDY()); break;
-    case 0xBB: Op_Las(ABSY()); break;
+    case 0xA7: Op_Lax(r, ZP()); break;
+    case 0xB7: Op_Lax(r, ZPY()); break;
+    case 0xAF: Op_Lax(r, ABS()); break;
+    case 0xBF: Op_Lax(r, ABSY()); break;
+    case 0xA3: Op_Lax(r, INDX()); break;
+    case 0xB3: Op_Lax(r, INDY()); break;
+    case 0xBB: Op_Las(r, ABSY()); break;
 
     // Stores.
-    case 0x85: Access::WriteZp(EA_ZP(), c.a); break;
-    case 0x95: Access::WriteZp(EA_ZPX(), c.a); break;
-    case 0x8D: Access::Write(EA_ABS(), c.a); break;
-    case 0x9D: Access::Write(EA_ABSX(), c.a); break;
-    case 0x99: Access::Write(EA_ABSY(), c.a); break;
-    case 0x81: Access::Write(EA_INDX(), c.a); break;
-    case 0x91: Access::Write(EA_INDY(), c.a); break;
-    case 0x86: Access::WriteZp(EA_ZP(), c.x); break;
-    case 0x96: Access::WriteZp(EA_ZPY(), c.x); break;
-    case 0x8E: Access::Write(EA_ABS(), c.x); break;
-    case 0x84: Access::WriteZp(EA_ZP(), c.y); break;
-    case 0x94: Access::WriteZp(EA_ZPX(), c.y); break;
-    case 0x8C: Access::Write(EA_ABS(), c.y); break;
-    case 0x87: Access::WriteZp(EA_ZP(), uint8_t(c.a & c.x)); break;
-    case 0x97: Access::WriteZp(EA_ZPY(), uint8_t(c.a & c.x)); break;
-    case 0x8F: Access::Write(EA_ABS(), uint8_t(c.a & c.x)); break;
-    case 0x83: Access::Write(EA_INDX(), uint8_t(c.a & c.x)); break;
+    case 0x85: Access::WriteZp(EA_ZP(), r.a); break;
+    case 0x95: Access::WriteZp(EA_ZPX(), r.a); break;
+    case 0x8D: Access::Write(EA_ABS(), r.a); break;
+    case 0x9D: Access::Write(EA_ABSX(), r.a); break;
+    case 0x99: Access::Write(EA_ABSY(), r.a); break;
+    case 0x81: Access::Write(EA_INDX(), r.a); break;
+    case 0x91: Access::Write(EA_INDY(), r.a); break;
+    case 0x86: Access::WriteZp(EA_ZP(), r.x); break;
+    case 0x96: Access::WriteZp(EA_ZPY(), r.x); break;
+    case 0x8E: Access::Write(EA_ABS(), r.x); break;
+    case 0x84: Access::WriteZp(EA_ZP(), r.y); break;
+    case 0x94: Access::WriteZp(EA_ZPX(), r.y); break;
+    case 0x8C: Access::Write(EA_ABS(), r.y); break;
+    case 0x87: Access::WriteZp(EA_ZP(), uint8_t(r.a & r.x)); break;
+    case 0x97: Access::WriteZp(EA_ZPY(), uint8_t(r.a & r.x)); break;
+    case 0x8F: Access::Write(EA_ABS(), uint8_t(r.a & r.x)); break;
+    case 0x83: Access::Write(EA_INDX(), uint8_t(r.a & r.x)); break;
         // clang-format on
 
     // The high-byte stores: the value is ANDed with the base's high byte + 1 and goes to
     // the carried address (no address corruption on a page crossing).
     case 0x9F: {                                            // SHA abs,Y
         uint32_t base = M::Absolute(pc);
-        uint32_t address = M::IndexedWrite(base, c.y);
-        Access::Write(address, uint8_t(c.a & c.x & ((base >> 8) + 1)));
+        uint32_t address = M::IndexedWrite(base, r.y);
+        Access::Write(address, uint8_t(r.a & r.x & ((base >> 8) + 1)));
         break;
     }
     case 0x93: {                                            // SHA (zp),Y
         uint32_t base = M::IndirectYBase(pc);
-        uint32_t address = M::IndexedWrite(base, c.y);
-        Access::Write(address, uint8_t(c.a & c.x & ((base >> 8) + 1)));
+        uint32_t address = M::IndexedWrite(base, r.y);
+        Access::Write(address, uint8_t(r.a & r.x & ((base >> 8) + 1)));
         break;
     }
     case 0x9E: {                                            // SHX abs,Y
         uint32_t base = M::Absolute(pc);
-        uint32_t address = M::IndexedWrite(base, c.y);
-        Access::Write(address, uint8_t(c.x & ((base >> 8) + 1)));
+        uint32_t address = M::IndexedWrite(base, r.y);
+        Access::Write(address, uint8_t(r.x & ((base >> 8) + 1)));
         break;
     }
     case 0x9C: {                                            // SHY abs,X
         uint32_t base = M::Absolute(pc);
-        uint32_t address = M::IndexedWrite(base, c.x);
-        Access::Write(address, uint8_t(c.y & ((base >> 8) + 1)));
+        uint32_t address = M::IndexedWrite(base, r.x);
+        Access::Write(address, uint8_t(r.y & ((base >> 8) + 1)));
         break;
     }
     case 0x9B: {                                            // TAS abs,Y
         uint32_t base = M::Absolute(pc);
-        uint32_t address = M::IndexedWrite(base, c.y);
-        c.s = uint8_t(c.a & c.x);
-        Access::Write(address, uint8_t(c.s & ((base >> 8) + 1)));
+        uint32_t address = M::IndexedWrite(base, r.y);
+        r.s = uint8_t(r.a & r.x);
+        Access::Write(address, uint8_t(r.s & ((base >> 8) + 1)));
         break;
     }
 
         // clang-format off
     // Read-modify-write.
-    case 0x0A: c.a = Op_Asl(c.a); break;
-    case 0x4A: c.a = Op_Lsr(c.a); break;
-    case 0x2A: c.a = Op_Rol(c.a); break;
-    case 0x6A: c.a = Op_Ror(c.a); break;
+    case 0x0A: r.a = Op_Asl(r, r.a); break;
+    case 0x4A: r.a = Op_Lsr(r, r.a); break;
+    case 0x2A: r.a = Op_Rol(r, r.a); break;
+    case 0x6A: r.a = Op_Ror(r, r.a); break;
         RMW4(0x06, 0x16, 0x0E, 0x1E, Op_Asl)
         RMW4(0x46, 0x56, 0x4E, 0x5E, Op_Lsr)
         RMW4(0x26, 0x36, 0x2E, 0x3E, Op_Rol)
@@ -540,49 +545,49 @@ template <class Access> static CPU_INLINE void Cpu_Execute(uint8_t opcode, uint1
 
     // Undocumented immediates. ANE and LXA use the constant $EE for the unstable bits.
     case 0x0B:
-    case 0x2B: Op_And(IMM()); c.p = uint8_t((c.p & ~FLAG_C) | (c.a >> 7)); break;   // ANC
+    case 0x2B: Op_And(r, IMM()); r.p = uint8_t((r.p & ~FLAG_C) | (r.a >> 7)); break;   // ANC
     case 0x4B: {                                                                     // ALR
-        uint8_t t = uint8_t(c.a & IMM());
-        c.p = uint8_t((c.p & ~FLAG_C) | (t & 1));
-        Op_Lda(uint8_t(t >> 1));
+        uint8_t t = uint8_t(r.a & IMM());
+        r.p = uint8_t((r.p & ~FLAG_C) | (t & 1));
+        Op_Lda(r, uint8_t(t >> 1));
         break;
     }
     case 0x6B: {                                                                     // ARR
-        uint8_t t = uint8_t(c.a & IMM());
-        uint8_t r = uint8_t((t >> 1) | ((c.p & FLAG_C) << 7));
+        uint8_t t = uint8_t(r.a & IMM());
+        uint8_t result = uint8_t((t >> 1) | ((r.p & FLAG_C) << 7));
         uint8_t v = uint8_t(((t >> 7) ^ (t >> 6)) & 1);
-        c.p = uint8_t((c.p & ~(FLAG_C | FLAG_V)) | (t >> 7) | (v << 6));
-        Op_Lda(r);
+        r.p = uint8_t((r.p & ~(FLAG_C | FLAG_V)) | (t >> 7) | (v << 6));
+        Op_Lda(r, result);
         break;
     }
-    case 0x8B: Op_Lda(uint8_t((c.a | 0xEE) & c.x & IMM())); break;                  // ANE
-    case 0xAB: Op_Lax(uint8_t((c.a | 0xEE) & IMM())); break;                         // LXA
+    case 0x8B: Op_Lda(r, uint8_t((r.a | 0xEE) & r.x & IMM())); break;                  // ANE
+    case 0xAB: Op_Lax(r, uint8_t((r.a | 0xEE) & IMM())); break;                         // LXA
     case 0xCB: {                                                                     // SBX
-        uint32_t t = uint32_t(c.a & c.x) - IMM();
-        c.x = uint8_t(t);
-        c.p = uint8_t((c.p & ~(FLAG_C | FLAG_N | FLAG_Z)) | (((t >> 8) & 1) ^ 1) |
-                      NZ_FLAG_TABLE[c.x]);
+        uint32_t t = uint32_t(r.a & r.x) - IMM();
+        r.x = uint8_t(t);
+        r.p = uint8_t((r.p & ~(FLAG_C | FLAG_N | FLAG_Z)) | (((t >> 8) & 1) ^ 1) |
+                      NZ_FLAG_TABLE[r.x]);
         break;
     }
 
     // Implied.
-    case 0xAA: Op_Ldx(c.a); break;                          // TAX
-    case 0xA8: Op_Ldy(c.a); break;                          // TAY
-    case 0x8A: Op_Lda(c.x); break;                          // TXA
-    case 0x98: Op_Lda(c.y); break;                          // TYA
-    case 0xBA: Op_Ldx(c.s); break;                          // TSX
-    case 0x9A: c.s = c.x; break;                            // TXS: no flags
-    case 0xE8: Op_Ldx(uint8_t(c.x + 1)); break;             // INX
-    case 0xC8: Op_Ldy(uint8_t(c.y + 1)); break;             // INY
-    case 0xCA: Op_Ldx(uint8_t(c.x - 1)); break;             // DEX
-    case 0x88: Op_Ldy(uint8_t(c.y - 1)); break;             // DEY
-    case 0x18: c.p &= uint8_t(~FLAG_C); break;
-    case 0x38: c.p |= FLAG_C; break;
-    case 0x58: c.p &= uint8_t(~FLAG_I); break;              // acts on IRQs one instruction late
-    case 0x78: c.p |= FLAG_I; break;
-    case 0xB8: c.p &= uint8_t(~FLAG_V); break;
-    case 0xD8: c.p &= uint8_t(~FLAG_D); break;
-    case 0xF8: c.p |= FLAG_D; break;
+    case 0xAA: Op_Ldx(r, r.a); break;                          // TAX
+    case 0xA8: Op_Ldy(r, r.a); break;                          // TAY
+    case 0x8A: Op_Lda(r, r.x); break;                          // TXA
+    case 0x98: Op_Lda(r, r.y); break;                          // TYA
+    case 0xBA: Op_Ldx(r, r.s); break;                          // TSX
+    case 0x9A: r.s = r.x; break;                            // TXS: no flags
+    case 0xE8: Op_Ldx(r, uint8_t(r.x + 1)); break;             // INX
+    case 0xC8: Op_Ldy(r, uint8_t(r.y + 1)); break;             // INY
+    case 0xCA: Op_Ldx(r, uint8_t(r.x - 1)); break;             // DEX
+    case 0x88: Op_Ldy(r, uint8_t(r.y - 1)); break;             // DEY
+    case 0x18: r.p &= uint8_t(~FLAG_C); break;
+    case 0x38: r.p |= FLAG_C; break;
+    case 0x58: r.p &= uint8_t(~FLAG_I); break;              // acts on IRQs one instruction late
+    case 0x78: r.p |= FLAG_I; break;
+    case 0xB8: r.p &= uint8_t(~FLAG_V); break;
+    case 0xD8: r.p &= uint8_t(~FLAG_D); break;
+    case 0xF8: r.p |= FLAG_D; break;
 
     case 0x1A: case 0x3A: case 0x5A: case 0x7A: case 0xDA: case 0xEA: case 0xFA:
         break;                                              // NOP
@@ -591,26 +596,26 @@ template <class Access> static CPU_INLINE void Cpu_Execute(uint8_t opcode, uint1
     case 0x14: case 0x34: case 0x54: case 0x74: case 0xD4: case 0xF4:
         pc++;                                               // NOP: operand stepped over, unread
         break;
-    case 0x0C: Op_Nop(ABS()); break;
+    case 0x0C: Op_Nop(r, ABS()); break;
     case 0x1C: case 0x3C: case 0x5C: case 0x7C: case 0xDC: case 0xFC:
-        Op_Nop(ABSX());
+        Op_Nop(r, ABSX());
         break;
 
     // Stack.
-    case 0x48: M::Push(c.a); break;                                   // PHA
-    case 0x08: M::Push(uint8_t(c.p | FLAG_B | FLAG_U)); break;        // PHP
-    case 0x68: Op_Lda(M::Pull()); break;                              // PLA
-    case 0x28: c.p = M::Pull(); break;                                // PLP: all 8 bits
+    case 0x48: M::Push(r, r.a); break;                                   // PHA
+    case 0x08: M::Push(r, uint8_t(r.p | FLAG_B | FLAG_U)); break;        // PHP
+    case 0x68: Op_Lda(r, M::Pull(r)); break;                              // PLA
+    case 0x28: r.p = M::Pull(r); break;                                // PLP: all 8 bits
 
     // Flow.
-    case 0x10: M::Branch(pc, !(c.p & FLAG_N)); break;
-    case 0x30: M::Branch(pc, (c.p & FLAG_N) != 0); break;
-    case 0x50: M::Branch(pc, !(c.p & FLAG_V)); break;
-    case 0x70: M::Branch(pc, (c.p & FLAG_V) != 0); break;
-    case 0x90: M::Branch(pc, !(c.p & FLAG_C)); break;
-    case 0xB0: M::Branch(pc, (c.p & FLAG_C) != 0); break;
-    case 0xD0: M::Branch(pc, !(c.p & FLAG_Z)); break;
-    case 0xF0: M::Branch(pc, (c.p & FLAG_Z) != 0); break;
+    case 0x10: M::Branch(pc, !(r.p & FLAG_N)); break;
+    case 0x30: M::Branch(pc, (r.p & FLAG_N) != 0); break;
+    case 0x50: M::Branch(pc, !(r.p & FLAG_V)); break;
+    case 0x70: M::Branch(pc, (r.p & FLAG_V) != 0); break;
+    case 0x90: M::Branch(pc, !(r.p & FLAG_C)); break;
+    case 0xB0: M::Branch(pc, (r.p & FLAG_C) != 0); break;
+    case 0xD0: M::Branch(pc, !(r.p & FLAG_Z)); break;
+    case 0xF0: M::Branch(pc, (r.p & FLAG_Z) != 0); break;
         // clang-format on
 
     case 0x4C:                                              // JMP abs
@@ -625,33 +630,33 @@ template <class Access> static CPU_INLINE void Cpu_Execute(uint8_t opcode, uint1
     }
     case 0x20: {                                            // JSR
         uint32_t lo = M::Fetch(pc);
-        M::Push(uint8_t(pc >> 8));                          // pc is on JSR's last byte
-        M::Push(uint8_t(pc));
+        M::Push(r, uint8_t(pc >> 8));                          // pc is on JSR's last byte
+        M::Push(r, uint8_t(pc));
         uint32_t hi = Access::Read(pc);
         pc = uint16_t(lo | (hi << 8));
         break;
     }
     case 0x60: {                                            // RTS
-        uint32_t lo = M::Pull();
-        uint32_t hi = M::Pull();
+        uint32_t lo = M::Pull(r);
+        uint32_t hi = M::Pull(r);
         pc = uint16_t((lo | (hi << 8)) + 1);
         break;
     }
     case 0x40: {                                            // RTI: the mask acts at once
-        c.p = M::Pull();
-        c.pAtFetch = c.p;
-        uint32_t lo = M::Pull();
-        uint32_t hi = M::Pull();
+        r.p = M::Pull(r);
+        cpuState.pAtFetch = r.p;
+        uint32_t lo = M::Pull(r);
+        uint32_t hi = M::Pull(r);
         pc = uint16_t(lo | (hi << 8));
         break;
     }
     case 0x00: {                                            // BRK: skips its padding byte
         pc++;
-        M::Push(uint8_t(pc >> 8));
-        M::Push(uint8_t(pc));
-        M::Push(uint8_t(c.p | FLAG_B | FLAG_U));
-        c.p |= FLAG_I;
-        c.pAtFetch |= FLAG_I;
+        M::Push(r, uint8_t(pc >> 8));
+        M::Push(r, uint8_t(pc));
+        M::Push(r, uint8_t(r.p | FLAG_B | FLAG_U));
+        r.p |= FLAG_I;
+        cpuState.pAtFetch |= FLAG_I;
         uint32_t lo = Access::Read(0xFFFE);
         uint32_t hi = Access::Read(0xFFFF);
         pc = uint16_t(lo | (hi << 8));
@@ -663,7 +668,7 @@ template <class Access> static CPU_INLINE void Cpu_Execute(uint8_t opcode, uint1
     case 0x02: case 0x12: case 0x22: case 0x32: case 0x42: case 0x52:
     case 0x62: case 0x72: case 0x92: case 0xB2: case 0xD2: case 0xF2:
         pc--;
-        c.jammed = 1;
+        cpuState.jammed = 1;
         Cpu_Charge(JAM_EXTRA_CYCLES);
         break;
     }

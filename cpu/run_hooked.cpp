@@ -89,7 +89,7 @@ static void Cpu_Preview(void)
     uint16_t pc = cpuState.pc;
     uint8_t opcode = Cpu_PreviewAccess::Read(pc);
     pc++;
-    Cpu_Execute<Cpu_PreviewAccess>(opcode, pc);
+    Cpu_Execute<Cpu_PreviewAccess>(cpuState, opcode, pc);
 
     cpuPreviewBackup.pendingInterrupts = cpuState.pendingInterrupts;
     cpuPreviewBackup.instructionHook = cpuState.instructionHook;
@@ -107,7 +107,7 @@ void Cpu_RunHooked(int32_t dots)
     while (c.budget > 0) {
         if (c.pendingInterrupts) {
             uint16_t pc = c.pc;
-            bool taken = Cpu_Modes<Cpu_HookedAccess>::CheckInterrupts(pc);
+            bool taken = Cpu_Modes<Cpu_HookedAccess, CpuState>::CheckInterrupts(c, pc);
             c.pc = pc;
             if (taken && c.budget <= 0) {
                 c.pAtFetch = c.p;
@@ -131,7 +131,7 @@ void Cpu_RunHooked(int32_t dots)
             CpuCycleHook(cycles);
         Apu_CpuCycles(cycles);
         pc++;
-        Cpu_Execute<Cpu_HookedAccess>(opcode, pc);
+        Cpu_Execute<Cpu_HookedAccess>(c, opcode, pc);
         c.pc = pc;
     }
 }
