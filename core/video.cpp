@@ -39,6 +39,7 @@ struct VideoIconRun {
 };
 
 // Status icons, 15 x 15, as runs of pixels per row.
+// clang-format off
 // 1: playing, a right-pointing triangle.
 static const VideoIconRun VideoIconPlaying[] = {
     {0, 0, 1}, {1, 0, 2}, {2, 0, 3}, {3, 0, 4}, {4, 0, 5},
@@ -63,6 +64,7 @@ static const VideoIconRun VideoIconPaused[] = {
     {12, 9, 13}, {13, 2, 6}, {13, 9, 13}, {14, 2, 6}, {14, 9, 13},
     {99, 0, 0},
 };
+// clang-format on
 static const VideoIconRun *const VideoIcons[4] = {
     nullptr, VideoIconPlaying, VideoIconRecording, VideoIconPaused,
 };
