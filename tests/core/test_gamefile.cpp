@@ -1,5 +1,6 @@
 #include "core/gamefile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -399,3 +400,28 @@ TEST_P(GameFileIps, AppliesRecordsWithinBounds)
     std::free(buffer.data);
 }
 INSTANTIATE_TEST_SUITE_P(Ips, GameFileIps, testing::ValuesIn(IpsCases));
+
+static std::vector<std::string> hostOpens;
+static FILE *Test_CountingOpen(const char *path, const char *mode)
+{
+    hostOpens.push_back(std::string(path) + " " + mode);
+    return std::fopen(path, mode);
+}
+
+// Every file, the zip archive and the patch included, opens through the host service.
+TEST_F(GameFileTest, FilesOpenThroughTheHost)
+{
+    std::string zip = Write("g.zip", GameFileFixture_Zip({ { "g.nes", Bytes(20, 1) } }));
+    std::string gz = Write("g.nes.gz", GameFileFixture_Gzip(Bytes(20, 2)));
+    std::string ips = Write("g.ips", GameFileFixture_Ips({}));
+    hostServices.Driver_OpenFile = Test_CountingOpen;
+    for (const std::string &path : { zip, gz }) {
+        hostOpens.clear();
+        GameFile *f = GameFile_Open(path.c_str(), ips.c_str(), "rb", nullptr);
+        ASSERT_NE(f, nullptr) << path;
+        GameFile_Close(f);
+        EXPECT_NE(std::find(hostOpens.begin(), hostOpens.end(), ips + " rb"), hostOpens.end());
+        EXPECT_NE(std::find(hostOpens.begin(), hostOpens.end(), path + " rb"), hostOpens.end());
+    }
+    Host_InstallHeadless();
+}
