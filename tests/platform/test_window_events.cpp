@@ -6,6 +6,7 @@
 
 #include "platform/plat.h"
 #include "platform/plat_gfx.h"
+#include "platform/plat_menu.h"
 #include "platform/plat_test.h"
 
 class Window : public testing::Test {
@@ -40,6 +41,42 @@ TEST_F(Window, SizesAndPosition)
     EXPECT_EQ(y, 50);
     PlatWin_Show(true);
     EXPECT_TRUE(PlatWin_IsMaximised());
+}
+
+TEST_F(Window, TheMenuBarTakesItsHeightFromTheClientArea)
+{
+    static const PlatMenuItem items[] = {
+        { PLAT_MENU_POPUP, 0, "&File" },
+        { PLAT_MENU_ITEM, 100, "&Open..." },
+        { PLAT_MENU_END_POPUP, 0, nullptr },
+        { PLAT_MENU_END, 0, nullptr },
+    };
+    ASSERT_EQ(PlatGfx_Open(false), PLAT_OK);
+    PlatSurface *primary = PlatGfx_CreatePrimary(false);
+    ASSERT_NE(primary, nullptr);
+    int outerW, outerH;
+    PlatWin_GetOuterSize(&outerW, &outerH);
+    PlatMenu *menu = PlatMenu_Load(items);
+    ASSERT_NE(menu, nullptr);
+    PlatMenu_Attach(menu);
+    int menuOuterW, menuOuterH, w, h;
+    PlatWin_GetOuterSize(&menuOuterW, &menuOuterH);
+    EXPECT_EQ(menuOuterH, outerH);           // the window keeps its size
+    PlatWin_GetClientSize(&w, &h);
+    int bar = outerH - h;
+    EXPECT_GT(bar, 0);
+    PlatSurf_Size(primary, &w, &h);          // the windowed primary follows the client
+    EXPECT_EQ(h, outerH - bar);
+    // Sizing for a 256 x 240 client with the menu gives that client back.
+    PlatWin_AdjustRect(256, 240, true, &w, &h);
+    PlatWin_SetOuterSize(w, h);
+    PlatWin_GetClientSize(&w, &h);
+    EXPECT_EQ(w, 256);
+    EXPECT_EQ(h, 240);
+    PlatMenu_Attach(nullptr);
+    PlatWin_GetClientSize(&w, &h);
+    EXPECT_EQ(h, 240 + bar);
+    PlatMenu_Destroy(menu);
 }
 
 TEST_F(Window, EraseClearsTheClientAndAsksForPaint)
