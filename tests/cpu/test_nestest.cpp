@@ -38,8 +38,7 @@ static std::string Nestest_Fields(const std::string &line)
 static void Nestest_Start(const std::vector<uint8_t> &prgImage)
 {
     Rig_Power(prgImage);
-    Cpu_Run(1);                              // the reset (no cycles), then the overdraft
-    cpuState.pendingInterrupts = 0;
+    cpuState.pendingInterrupts = 0;          // automation mode: no reset sequence
     cpuState.pc = 0xC000;
     cpuState.s = 0xFD;
     cpuState.p = 0x24;
