@@ -152,7 +152,7 @@ static long MemBuffer_ReadGzip(void *stream, uint8_t *dest, uint32_t length)
     gzerror((gzFile)stream, &error);
     // A truncated stream delivers what it had and then sets Z_BUF_ERROR ("unexpected end
     // of file"); a bad check value sets Z_DATA_ERROR. Both are damage, not an end.
-    if (got < 0 || (error != Z_OK && error != Z_STREAM_END))
+    if (got < 0 || error != Z_OK)
         return -1;
     return got;
 }

@@ -15,7 +15,9 @@
 //   }
 //   TOLV_FUZZ_TARGET(Fuzz_InesImage, InesImage_Seeds)
 //
-// and, when it has hand-made inputs or crashes to keep, tests/fuzz/corpus/<reader>/.
+// and, when it has hand-made inputs or crashes to keep, tests/fuzz/corpus/<reader>/;
+// libFuzzer flags of its own (e.g. -max_len=1048576) go on one line of
+// tests/fuzz/fuzz_<reader>.flags. <reader> is lower_snake, the file name after "fuzz_".
 // The same file builds two ways (tests/fuzz/CMakeLists.txt):
 //   - normal builds: a replay program, run by CTest under the sanitizer preset on
 //     tests/fuzz/corpus/<reader>/ and on the seeds it writes itself;
