@@ -2,8 +2,9 @@
 // program at $8000, the sound unit that follows every fetch) in frame-sized slices for a fixed number of
 // instructions, and prints one CSV line:
 //   what,instructions,seconds,instructions_per_second,cycles_per_second
-// Usage: bench_cpu [instructions] [hooked]   (default 100000000; "hooked" measures the
-// debugger-hooked loop with an instruction hook only)
+// Usage: bench_cpu [instructions [fast|hooked [image]]]   (default 100000000 instructions
+// of the fast loop; "hooked" measures the debugger-hooked loop with an instruction hook
+// only; the image defaults to the fixture assembled by a build with tests)
 
 #include <chrono>
 #include <cstdio>
@@ -64,7 +65,7 @@ int main(int argc, char **argv)
 {
     uint64_t wanted = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 100000000ull;
     bool hooked = argc > 2 && std::strcmp(argv[2], "hooked") == 0;
-    std::string path = std::string(TOLV_FIXTURE_DIR) + "/cpu_bench.nes";
+    std::string path = argc > 3 ? argv[3] : std::string(TOLV_FIXTURE_DIR) + "/cpu_bench.nes";
     if (!Bench_LoadPrg(path.c_str())) {
         std::fprintf(stderr, "bench_cpu: cannot read %s\n", path.c_str());
         return 1;
