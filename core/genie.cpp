@@ -2,6 +2,7 @@
 #include "core/genie.h"
 
 #include "core/cart.h"
+#include "cpu/bus.h"
 
 int32_t gameGenieMode;
 
@@ -16,6 +17,7 @@ void GameGenie_Power(void)
 void GameGenie_Detach(void)
 {
     gameGenieMode = 0;
+    Bus_CommitShadow();
     activeChrPageMap = ChrPageMap;
 }
 

@@ -394,6 +394,8 @@ TEST(DriverClose, FourScreenGameThenNromGame)
     for (uint16_t a = 0x2000; a < 0x3000; a++)  // the viewer's path, under ASan
         sum += TestRig_NametableByte(a);
     (void)sum;
+    for (uint32_t a = 0; a < 0x10000; a++)
+        ASSERT_EQ(Cart_Read(a), 0) << std::hex << a;   // every page on the unmapped zeros
     // No handler of the closed board is left on the bus.
     EXPECT_EQ(BusReadTable[0x6000], Bus_OpenBusRead);
     EXPECT_EQ(BusReadTable[0xFFFC], Bus_OpenBusRead);
