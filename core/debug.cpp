@@ -1,7 +1,9 @@
 // Minimal body until this module is built.
 #include "core/debug.h"
 
+int32_t debugHoldingFrame;
+
 int Debug_IsHoldingFrame(void)
 {
-    return 0;
+    return debugHoldingFrame != 0;
 }

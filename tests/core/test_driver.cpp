@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/cart.h"
+#include "core/debug.h"
 #include "core/gamefile.h"
 #include "core/host.h"
 #include "core/video.h"
@@ -245,6 +246,23 @@ TEST_F(DriverTest, FailedLoadsLeaveNoGameLoaded)
     }
 }
 
+TEST_F(DriverTest, NothingPullsTheGameAwayWhileTheDebuggerHoldsTheFrame)
+{
+    ASSERT_NE(Core_LoadGame(path), nullptr);
+    LoadedGame *game = loadedGame;
+    steps.clear();
+    debugHoldingFrame = 1;
+    Core_Power();
+    Core_Reset();
+    Core_CloseGame();
+    EXPECT_EQ(Core_LoadGame(path), nullptr);
+    debugHoldingFrame = 0;
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(loadedGame, game);
+    EXPECT_NE(headlessHost.messages.find("not possible while the debugger is stopped"),
+              std::string::npos);
+}
+
 // ---- Pause and frame advance ---------------------------------------------------------
 
 struct FrameResult {
@@ -390,6 +408,10 @@ TEST(DriverClose, FourScreenGameThenNromGame)
     ASSERT_TRUE(TestRig_LoadImageBytes(TestRig_BankedImage(32, 8, 0, 0x08)));
     EXPECT_NE(NametableMap[2], NametableRam);
     TestRig_Close();
+    EXPECT_EQ(NametableMap[2], NametableRam);
+    EXPECT_EQ(NametableMap[3], NametableRam + 1024);
+    EXPECT_EQ(nametableWritableMask, 0x0F);
+    EXPECT_EQ(mirroringLock, 0);
     unsigned sum = 0;
     for (uint16_t a = 0x2000; a < 0x3000; a++)  // the viewer's path, under ASan
         sum += TestRig_NametableByte(a);
