@@ -12,7 +12,7 @@
 // them through the hooks like everything else.
 //
 // The program counter lives in a local of the caller and is passed by reference, and so
-// does the register set R (fields a, x, y, s, p): the fast loop keeps it in locals and
+// is the register set R (fields a, x, y, s, p): the fast loop keeps it in locals and
 // writes it back at every fetch, the hooked loop uses cpuState itself, where the
 // debugger's hooks see and edit it. pAtFetch, jammed, the data-bus latch and the clocks
 // always live in cpuState, since handlers and DMA reach them mid-instruction.
