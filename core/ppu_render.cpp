@@ -93,17 +93,33 @@ enum BackgroundPath {
     PATH_MMC5_SPLIT_EXTENDED,                // every tile a split tile
 };
 
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are stored as 64-bit words");
+
+// Two pixels per look-up: entry i is the colour of nibble index i & 15 in the low byte and
+// of i >> 4 in the high byte, for the palette in pixelPairPalette. Rebuilt when the
+// background palette differs from it (rarely more than once a frame), so the colours are
+// still the palette's at the moment the tile is drawn.
+static uint8_t pixelPairPalette[16];
+static uint16_t PixelPairs[256];
+
+static void Ppu_PreparePixelPairs(void)
+{
+    if (memcmp(pixelPairPalette, PaletteRam, sizeof pixelPairPalette) == 0)
+        return;
+    memcpy(pixelPairPalette, PaletteRam, sizeof pixelPairPalette);
+    for (uint32_t i = 0; i < 256; i++)
+        PixelPairs[i] = (uint16_t)(pixelPairPalette[i & 15] | pixelPairPalette[i >> 4] << 8);
+}
+
+// Eight pixels in one store; byte 0 is the leftmost pixel.
 static inline void Ppu_DrawTile(uint8_t *out, uint32_t low, uint32_t high, uint32_t attributes)
 {
     uint32_t indices = PatternLowNibbles[low] | PatternHighNibbles[high] | attributes;
-    out[0] = PaletteRam[indices & 15];
-    out[1] = PaletteRam[(indices >> 4) & 15];
-    out[2] = PaletteRam[(indices >> 8) & 15];
-    out[3] = PaletteRam[(indices >> 12) & 15];
-    out[4] = PaletteRam[(indices >> 16) & 15];
-    out[5] = PaletteRam[(indices >> 20) & 15];
-    out[6] = PaletteRam[(indices >> 24) & 15];
-    out[7] = PaletteRam[indices >> 28];
+    uint64_t pixels = (uint64_t)PixelPairs[indices & 0xFF] |
+                      (uint64_t)PixelPairs[(indices >> 8) & 0xFF] << 16 |
+                      (uint64_t)PixelPairs[(indices >> 16) & 0xFF] << 32 |
+                      (uint64_t)PixelPairs[indices >> 24] << 48;
+    memcpy(out, &pixels, 8);
 }
 
 template <int Path>
@@ -115,6 +131,13 @@ static void Ppu_RenderTiles(int32_t first, int32_t end, uint32_t patternBase)
     const uint32_t fineX = ppuState.fineX & 7;
     const uint32_t shift = 8 - fineX;
     uint8_t *out = r.output;
+    Ppu_PreparePixelPairs();
+    // The maps cannot change during a call except through the address hook (a board
+    // switching banks on a fetch), so only the hooked path reads them afresh.
+    uint8_t *nametables[4];
+    uint8_t *patterns[8];
+    memcpy(nametables, NametableMap, sizeof nametables);
+    memcpy(patterns, ChrPageMap, sizeof patterns);
 
     const Mmc5PpuLinkRecord &link = Mmc5PpuLink;
     int32_t countdown = 0;
@@ -156,7 +179,8 @@ static void Ppu_RenderTiles(int32_t first, int32_t end, uint32_t patternBase)
             low = link.chr0[address];
             high = link.chr0[address + 8];
         } else {
-            const uint8_t *namePage = NametableMap[(v >> 10) & 3];
+            const uint8_t *namePage =
+                Path == PATH_HOOKED ? NametableMap[(v >> 10) & 3] : nametables[(v >> 10) & 3];
             uint32_t name = namePage[v & 0x3FF];
             if (Path == PATH_HOOKED && PpuAddressHook)
                 PpuAddressHook(0x2000 | (v & 0xFFF));
@@ -174,9 +198,9 @@ static void Ppu_RenderTiles(int32_t first, int32_t end, uint32_t patternBase)
                 uint32_t address = name * 16 + patternBase;
                 if (Path == PATH_HOOKED && PpuAddressHook)
                     PpuAddressHook(address);
-                const uint8_t *page = (Path == PATH_PLAIN || Path == PATH_HOOKED)
-                                          ? ChrPageMap[address >> 10]
-                                          : link.backgroundPatternMap[address >> 10];
+                const uint8_t *page = Path == PATH_PLAIN    ? patterns[address >> 10]
+                                      : Path == PATH_HOOKED ? ChrPageMap[address >> 10]
+                                                            : link.backgroundPatternMap[address >> 10];
                 low = page[address & 0x3FF];
                 high = page[(address & 0x3FF) + 8];
             }
@@ -366,21 +390,25 @@ void Ppu_FinishLine(void)
         }
     }
 
-    if ((mask & 0x01) && Ppu_RenderingOn()) {
-        for (int32_t i = 0; i < 256; i++)
-            line[i] &= 0x30;
-    }
-
+    // Greyscale keeps the colour's brightness column; then the block bits: $C0 full
+    // emphasis, $80 none, $40 the frame's dominant partial emphasis. Eight pixels a word.
+    const uint64_t ones = 0x0101010101010101ull;
+    uint64_t keep = ((mask & 0x01) && Ppu_RenderingOn()) ? 0x30 * ones : 0xFF * ones;
+    uint64_t set;
     const uint32_t emphasis = mask >> 5;
     if (emphasis == 7) {
-        for (int32_t i = 0; i < 256; i++)
-            line[i] |= 0xC0;
+        set = 0xC0 * ones;
     } else if (emphasis == 0) {
-        for (int32_t i = 0; i < 256; i++)
-            line[i] = (uint8_t)((line[i] & 0x3F) | 0x80);
+        keep &= 0x3F * ones;
+        set = 0x80 * ones;
     } else {
-        for (int32_t i = 0; i < 256; i++)
-            line[i] |= 0x40;
+        set = 0x40 * ones;
+    }
+    for (int32_t i = 0; i < 256; i += 8) {
+        uint64_t word;
+        memcpy(&word, line + i, 8);
+        word = (word & keep) | set;
+        memcpy(line + i, &word, 8);
     }
     r.sprite0X = 256;
 }
