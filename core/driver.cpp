@@ -179,6 +179,10 @@ LoadedGame *Core_LoadGame(const char *path)
     if (!taken) {
         Core_Error("An error occurred while loading the file.");
         GameFile_Close(file);
+        // A loader that failed half-way has freed what it allocated: drop any map or
+        // state item that may still lead there.
+        State_ResetExtra(nullptr, nullptr);
+        Cart_ResetMaps();
         Core_FreeRecord();
         return nullptr;
     }
