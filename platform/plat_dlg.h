@@ -153,6 +153,10 @@ void PlatDlg_SetPos(PlatDlg *dlg, int x, int y);
 void *PlatDlg_User(const PlatDlg *dlg);
 // Greys the whole dialog (the system's EnableWindow on a dialog).
 void PlatDlg_Enable(PlatDlg *dlg, bool enabled);
+// Writes the dialog as last drawn in its own window to a BMP file. False when it has no
+// picture (the headless backend draws nothing; a dialog inside the main window is part
+// of that window's picture) or the file cannot be written.
+bool PlatDlg_SavePicture(const PlatDlg *dlg, const char *path);
 
 // Queues PLAT_DLG_USER with code n and wparam for the dialog (WM_USER + n). May be
 // called from any thread; delivered by the UI thread's next frame.

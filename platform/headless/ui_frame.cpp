@@ -58,6 +58,12 @@ void PlatUiHeadless_Reset(void)
 
 // ---- Backend of the shared model ------------------------------------------------------
 
+bool PlatDlg_SavePicture(const PlatDlg *dlg, const char *path)
+{
+    (void)dlg, (void)path;
+    return false;
+}
+
 void UiBk_DialogShown(PlatDlg *dlg)
 {
     (void)dlg;

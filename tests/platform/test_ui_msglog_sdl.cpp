@@ -1,0 +1,208 @@
+// The UI layer on the SDL backend under X (an Xvfb server is started when DISPLAY is
+// unset): the message log opens in a window of its own and draws its text, and modal
+// dialogs run their nested loop both in their own window and inside the main window.
+#include "drivers/windows/msglog.cpp"
+
+#include <gtest/gtest.h>
+#include <SDL.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/plat.h"
+#include "platform/plat_ui.h"
+#include "platform/sdl/sdl_internal.h"
+#include "platform/ui_internal.h"
+
+// SDL's X11 start-up keeps a D-Bus connection for the life of the process; that is
+// the system library's, not a leak of ours.
+extern "C" const char *__lsan_default_suppressions(void)
+{
+    return "leak:libdbus-1.so\n";
+}
+
+namespace {
+
+pid_t xvfbPid = -1;
+
+// Starts Xvfb on a free display (it names the display on a pipe); false when it
+// cannot be found or does not come up.
+bool StartXvfb(std::string *why)
+{
+    if (access("/usr/bin/Xvfb", X_OK) != 0) {
+        *why = "Xvfb is not installed (Debian package xvfb)";
+        return false;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) {
+        *why = "pipe failed";
+        return false;
+    }
+    xvfbPid = fork();
+    if (xvfbPid == 0) {
+        close(fds[0]);
+        char fd[16];
+        std::snprintf(fd, sizeof fd, "%d", fds[1]);
+        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24",
+              "-nolisten", "tcp", (char *)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string display;
+    struct pollfd p = {fds[0], POLLIN, 0};
+    char c;
+    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        display += c;
+    close(fds[0]);
+    if (xvfbPid < 0 || display.empty()) {
+        *why = "Xvfb did not start";
+        return false;
+    }
+    setenv("DISPLAY", (":" + display).c_str(), 1);
+    return true;
+}
+
+class UiSdl : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const char *display = std::getenv("DISPLAY");
+        if (!display || !display[0]) {
+            if (!StartXvfb(&skipWhy))
+                return;
+        }
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // The software renderer draws into X images: no GL driver in the sanitised run.
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+        ready = true;
+    }
+    static void TearDownTestSuite()
+    {
+        if (xvfbPid > 0) {
+            kill(xvfbPid, SIGTERM);
+            waitpid(xvfbPid, nullptr, 0);
+            xvfbPid = -1;
+        }
+    }
+    void SetUp() override
+    {
+        if (!ready)
+            GTEST_SKIP() << skipWhy;
+        ASSERT_TRUE(Plat_Init(0, nullptr)) << SDL_GetError();
+        ASSERT_TRUE(PlatWin_Create("Tolvane", 256, 240));
+        PlatWin_Show(false);
+    }
+    void TearDown() override
+    {
+        if (!ready)
+            return;
+        if (msgLogWindow)
+            PlatDlg_Destroy(msgLogWindow);
+        Plat_Shutdown();
+    }
+    static void Pump(int frames)
+    {
+        for (int i = 0; i < frames; i++) {
+            PlatEvent event;
+            while (Plat_PollEvent(&event)) {
+            }
+            SDL_Delay(20);
+        }
+    }
+    static bool ready;
+    static std::string skipWhy;
+};
+bool UiSdl::ready;
+std::string UiSdl::skipWhy;
+
+TEST_F(UiSdl, MessageLogDrawsItsTextInItsOwnWindow)
+{
+    for (int k = 0; k < 12; k++)
+        MsgLog_Message(("Loaded line " + std::to_string(k) + " of the message log.\n").c_str());
+    MsgLog_Show();
+    ASSERT_NE(msgLogWindow, nullptr);
+    Pump(15);
+
+    std::string path = testing::TempDir() + "tolv_msglog.bmp";
+    ASSERT_TRUE(PlatDlg_SavePicture(msgLogWindow, path.c_str())); // its own window
+    SDL_Surface *loaded = SDL_LoadBMP(path.c_str());
+    ASSERT_NE(loaded, nullptr);
+    SDL_Surface *shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB888, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->w, MsgLogTemplate.w + 16);
+    // Not blank: the light background with dark text on it, in the edit field's area.
+    long dark = 0, light = 0;
+    for (int y = 0; y < shot->h; y++) {
+        const uint32_t *row = (const uint32_t *)((const uint8_t *)shot->pixels + y * shot->pitch);
+        for (int x = 0; x < shot->w; x++) {
+            uint32_t p = row[x];
+            int luma = (int)(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
+            dark += luma < 96;
+            light += luma > 200;
+        }
+    }
+    SDL_FreeSurface(shot);
+    std::remove(path.c_str());
+    EXPECT_GT(dark, 200);                    // the glyphs of twelve lines
+    EXPECT_GT(light, (long)MsgLogTemplate.w * MsgLogTemplate.h / 2);
+
+    MsgLog_Show();                           // still one window
+    EXPECT_EQ(uiDialogs.size(), 1u);
+}
+
+// A modal dialog ended from its own timer, drawn in its own window (too large for the
+// main window) or inside the main window (small enough).
+int ticks;
+intptr_t TickingProc(PlatDlg *dlg, const PlatDlgEvent *e)
+{
+    if (e->kind == PLAT_DLG_INIT)
+        PlatDlg_SetTimer(dlg, 666, 25);
+    if (e->kind == PLAT_DLG_TIMER && ++ticks == 3)
+        PlatDlg_End(dlg, 42);
+    return 0;
+}
+
+TEST_F(UiSdl, ModalLoopRunsInOwnWindowAndInsideTheMainWindow)
+{
+    const PlatControl big[] = {{PLAT_CTL_BUTTON, 1, "Close", 400, 300, 76, 24, 0}};
+    const PlatDlgTemplate bigTpl = {"BIG", "Big", big, 1, 480, 330};
+    const PlatControl small[] = {{PLAT_CTL_BUTTON, 1, "Close", 10, 10, 60, 24, 0}};
+    const PlatDlgTemplate smallTpl = {"SMALL", "Small", small, 1, 120, 50};
+    Pump(2);
+    for (const PlatDlgTemplate *tpl : {&bigTpl, &smallTpl}) {
+        SCOPED_TRACE(tpl->name);
+        ticks = 0;
+        EXPECT_EQ(PlatDlg_RunModal(tpl, TickingProc, nullptr, nullptr), 42);
+        EXPECT_EQ(ticks, 3);
+        EXPECT_TRUE(uiDialogs.empty());
+    }
+}
+
+TEST_F(UiSdl, MenuBarTakesItsHeightFromTheClientArea)
+{
+    const PlatMenuItem items[] = {{PLAT_MENU_POPUP, 0, "&File"},
+                                  {PLAT_MENU_ITEM, 130, "E&xit\tF12"},
+                                  {PLAT_MENU_END_POPUP, 0, nullptr},
+                                  {PLAT_MENU_END, 0, nullptr}};
+    PlatMenu *menu = PlatMenu_Load(items);
+    ASSERT_NE(menu, nullptr);
+    int w, h, ow, oh;
+    PlatWin_GetOuterSize(&ow, &oh);
+    PlatMenu_Attach(menu);
+    Pump(3);
+    PlatWin_GetClientSize(&w, &h);
+    EXPECT_EQ(h, oh - PlatUiSdl_MenuBarHeight());
+    EXPECT_GT(PlatUiSdl_MenuBarHeight(), 0);
+    PlatMenu_Destroy(menu);
+    EXPECT_EQ(PlatUiSdl_MenuBarHeight(), 0);
+}
+
+} // namespace
