@@ -25,14 +25,25 @@ static void Nestest_Trace(CpuState *state)
     nestestTrace.push_back(line);
 }
 
-// The fields the log pins: address and bytes, the registers, the cycle count.
+// The fields the log pins: address and bytes, the instruction as written (without the
+// log's memory annotations after " @ " or " = "; the log spells ISC "ISB"), the
+// registers, the cycle count.
 static std::string Nestest_Fields(const std::string &line)
 {
     size_t regs = line.find("A:");
     size_t cyc = line.find("CYC:");
-    if (regs == std::string::npos || cyc == std::string::npos || line.size() < 14)
+    if (regs == std::string::npos || cyc == std::string::npos || line.size() < 48)
         return "unparsable: " + line;
-    return line.substr(0, 14) + " | " + line.substr(regs, 25) + " | " + line.substr(cyc);
+    std::string text = line.substr(15, 33);
+    for (const char *annotation : {" @ ", " = "})
+        if (text.find(annotation) != std::string::npos)
+            text.erase(text.find(annotation));
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    if (text.compare(0, 4, "*ISB") == 0)
+        text.replace(0, 4, "*ISC");
+    return line.substr(0, 14) + " | " + text + " | " + line.substr(regs, 25) + " | " +
+           line.substr(cyc);
 }
 
 static void Nestest_Start(const std::vector<uint8_t> &prgImage)
