@@ -116,14 +116,13 @@ static void Ppu_RunSkippedLines(void)
 static void Ppu_RunDrawnLines(void)
 {
     PpuRenderState &r = ppuRender;
-    const bool mmc5 = Mmc5PpuLink.present != 0;
     currentScanline = 0;
     ppuState.emphasisSeen = ppuState.mask >> 5;
     for (int32_t line = 0; line < 240; line++) {
         EmphasisLineCounts[ppuState.emphasisSeen & 7]++;
         if (ppuViewVisible && line == ppuViewRefreshLine && hostServices.PpuView_Refresh)
             hostServices.PpuView_Refresh(1);
-        if (mmc5 && Ppu_RenderingOn())
+        if (Mmc5PpuLink.present && Ppu_RenderingOn())
             Mmc5_ClockScanline(line);
 
         Cpu_Run(256);                        // dot 256
@@ -170,7 +169,7 @@ static void Ppu_RunDrawnLines(void)
         Cpu_Run(16);                         // dot 0 of the next line
     }
 
-    if (mmc5 && Mmc5PpuLink.present && Ppu_RenderingOn())
+    if (Mmc5PpuLink.present && Ppu_RenderingOn())
         Mmc5_ClockScanline(240);
     // The frame's dominant partial emphasis picks the host palette's $40 block.
     int32_t emphasis = 0, best = 0;

@@ -13,7 +13,14 @@
 #include "core/cart.h"
 #include "core/ppu.h"
 
-PpuRenderState ppuRender = {};
+static PpuRenderState Ppu_InitialRenderState(void)
+{
+    PpuRenderState state{};
+    state.spriteLimit = 8;
+    state.sprite0X = 256;
+    return state;
+}
+PpuRenderState ppuRender = Ppu_InitialRenderState();
 
 // Expansion tables: nibble k (bits 4k..4k+3) is pixel k, the leftmost in nibble 0.
 // PatternLowNibbles puts bit 7-k of a pattern byte into bit 0 of nibble k,
@@ -49,8 +56,6 @@ void Ppu_Init(void)
             AttributeNibbles[pair][fine] = nibbles;
         }
     }
-    ppuRender.spriteLimit = 8;
-    ppuRender.sprite0X = 256;
 }
 
 void Ppu_SetSpriteLimit(int noLimit)

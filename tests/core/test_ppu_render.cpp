@@ -407,9 +407,13 @@ TEST_F(PpuRender, AddressHookSeesEveryTileAndSpriteFetch)
 // The MMC5 link, filled by hand as the board would.
 class PpuMmc5 : public PpuRender {
 protected:
-    uint8_t exram[1024] = {};
-    uint8_t chr[8192] = {};                  // an 8 KiB chip: two 4 KiB banks
-    uint8_t spriteChr[8192] = {};
+    // Separate heap blocks, so that an index past any of them is an ASan report.
+    std::vector<uint8_t> exramBlock = std::vector<uint8_t>(1024);
+    std::vector<uint8_t> chrBlock = std::vector<uint8_t>(8192);   // two 4 KiB banks
+    std::vector<uint8_t> spriteBlock = std::vector<uint8_t>(8192);
+    uint8_t *exram = exramBlock.data();
+    uint8_t *chr = chrBlock.data();
+    uint8_t *spriteChr = spriteBlock.data();
     void SetUp() override
     {
         PpuRender::SetUp();
