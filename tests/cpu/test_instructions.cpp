@@ -46,8 +46,6 @@ static void Log_NoteInstruction(CpuState *state)
     (void)state;
 }
 
-// Places code at the address (RAM or program image) and registers, then runs exactly
-// one instruction: a budget of 0 plus one dot's credit buys one instruction.
 struct StepSetup {
     uint16_t pc;
     std::vector<uint8_t> code;
@@ -70,11 +68,13 @@ static void Step_PokeMemory(void)
         InternalRam[resultPokeAddress & 0x7FF] = resultPokeValue;
 }
 
+// Places the code at its address (RAM or program image) and the registers, then runs
+// exactly one instruction (a budget of 0 plus one dot's credit buys one) with every bus
+// access logged. Returns the cycles it took.
 static int Step_Run(const StepSetup &setup, bool hooked)
 {
     Rig_Power({});
-    Cpu_Run(1);                              // the power-on reset
-    cpuState.pendingInterrupts = 0;
+    cpuState.pendingInterrupts = 0;          // no reset sequence
     Step_PokeMemory();
     for (size_t n = 0; n < setup.code.size(); n++) {
         uint32_t address = uint32_t(setup.pc + n) & 0xFFFF;
@@ -298,8 +298,6 @@ TEST(Instructions, EveryOpcodeHasItsLengthAndBaseCycles)
             continue;
         StepSetup setup = {0x8000, {uint8_t(opcode), 0x10, 0x02}, 0, 0, 0, 0x20, 0xFD};
         Rig_Power({});
-        Cpu_Run(1);
-        cpuState.pendingInterrupts = 0;
         cpuState.pc = 0x8000;
         char line[128];
         prg[0] = setup.code[0];
