@@ -32,10 +32,13 @@ int Fuzz_GameFileZip(const uint8_t *data, size_t size)
     GameFile *file = GameFile_Open(path, nullptr, "rb", nullptr);
     if (file)
         GameFileFuzz_Exercise(file);
-    // The member extension path of the NSF and Disk System loaders.
-    file = GameFile_Open(path, nullptr, "rb", ".nsf");
+    // A member chosen by a given extension, with a patch applied to it.
+    static const uint8_t patch[] = { 'P', 'A', 'T', 'C', 'H', 0, 0, 2, 0, 0,
+                                     0, 3, 0x77, 'E', 'O', 'F' };   // a run of 3 at 2
+    const char *ipsPath = Fuzz_MemoryFile(1, patch, sizeof patch);
+    file = GameFile_Open(path, ipsPath, "rb", ".nsf");
     if (file)
-        GameFile_Close(file);
+        GameFileFuzz_Exercise(file);
     return 0;
 }
 TOLV_FUZZ_TARGET(Fuzz_GameFileZip, GameFileZip_Seeds)

@@ -19,7 +19,7 @@ struct ZipMemberSpec {
     std::string name;
     Bytes data;
     int deflate = 1;                         // 0: stored
-    int64_t declaredSize = -1;               // the uncompressed size the headers claim; -1: true size
+    int64_t declaredSize = -1;               // uncompressed size the headers claim; -1: true
     int64_t declaredCrc = -1;                // the CRC the headers claim; -1: true CRC
     int64_t declaredCompressed = -1;         // the compressed size they claim; -1: true size
 };
