@@ -224,6 +224,24 @@ TEST_F(PpuFrame, SkippedFrameForcesOverflowAndPlacesTheHitAtLineYPlusOne)
     EXPECT_EQ(script.dotsGiven, 89342);
 }
 
+TEST_F(PpuFrame, NsfFrameRendersNoLinesAndLeavesTheNmiToThePlayer)
+{
+    LoadedGame nsf{};
+    nsf.kind = GAME_KIND_NSF;
+    loadedGame = &nsf;
+    ppuState.ctrl = 0x80;
+    ppuState.mask = 0x18;
+    irqDots.clear();
+    LineIrqHook = RecordIrq;
+    memset(FrameBuffer + 256, 0x11, 256 * 239);
+    RunFrame();
+    loadedGame = nullptr;
+    EXPECT_EQ(cpuState.pendingInterrupts & INT_NMI_PENDING, 0);
+    EXPECT_EQ(irqDots.size(), 1u);           // the pre-render line only
+    EXPECT_EQ(FrameBuffer[100 * 256 + 7], 0x11);
+    EXPECT_EQ(script.dotsGiven, 89342);
+}
+
 TEST_F(PpuFrame, DrawnFrameReportsDrawnAndLeavesTheScanlineAt240)
 {
     EXPECT_EQ(RunFrame(0), 1);
