@@ -30,6 +30,18 @@ TEST(ApuFrameCounter, WriteWithBit7ClocksAtOnceAndNextStepIsStep1APeriodLater)
     EXPECT_EQ(apuState.lengthCounters[0], 8);
 }
 
+TEST(ApuFrameCounter, LengthIndex14LoadsTheConsolesTwentySix)
+{
+    PowerUp();
+    Write(0x4015, 0x0F);
+    Write(0x4003, 14 << 3);
+    Write(0x400F, 14 << 3);
+    EXPECT_EQ(apuState.lengthCounters[0], 26);
+    EXPECT_EQ(apuState.lengthCounters[3], 26);
+    Write(0x4007, 15 << 3);
+    EXPECT_EQ(apuState.lengthCounters[1], 14);
+}
+
 TEST(ApuFrameCounter, FourStepModeRaisesFrameIrqAtStep0AndStatusReadClearsItOnce)
 {
     PowerUp();
