@@ -226,6 +226,7 @@ struct PictureCase {
 // clang-format off
 const PictureCase PictureCases[] = {
     { "ppu_split_scroll", 12, "d821984ce871f1840204b5044141ce49" },
+    { "ppu_mask_effects", 12, "b5d90a072530c101ba63409bb3c54661" },
 };
 // clang-format on
 
