@@ -159,7 +159,8 @@ void PlatDlg_Enable(PlatDlg *dlg, bool enabled);
 bool PlatDlg_SavePicture(const PlatDlg *dlg, const char *path);
 
 // Queues PLAT_DLG_USER with code n and wparam for the dialog (WM_USER + n). May be
-// called from any thread; delivered by the UI thread's next frame.
+// called from any thread while the dialog exists (a posting thread stops before its
+// dialog ends); delivered by the UI thread's next frame, lost if the dialog goes first.
 void PlatDlg_Post(PlatDlg *dlg, int n, intptr_t wparam);
 // A timer: PLAT_DLG_TIMER with the id every ms milliseconds (at most once a frame).
 // Setting an existing id restarts it.

@@ -17,6 +17,7 @@
 #include "platform/plat.h"
 #include "platform/plat_ui.h"
 #include "platform/sdl/sdl_internal.h"
+#include "platform/sdl/ui_sdl.h"
 #include "platform/ui_internal.h"
 
 // SDL's X11 start-up keeps a D-Bus connection for the life of the process; that is
@@ -98,13 +99,16 @@ protected:
         ASSERT_TRUE(Plat_Init(0, nullptr)) << SDL_GetError();
         ASSERT_TRUE(PlatWin_Create("Tolvane", 256, 240));
         PlatWin_Show(false);
+        alarm(60);                           // a loop waiting for a click that missed
     }
     void TearDown() override
     {
         if (!ready)
             return;
+        alarm(0);
         if (msgLogWindow)
             PlatDlg_Destroy(msgLogWindow);
+        PlatMenuLoopHook = nullptr;
         Plat_Shutdown();
     }
     static void Pump(int frames)
@@ -203,6 +207,77 @@ TEST_F(UiSdl, MenuBarTakesItsHeightFromTheClientArea)
     EXPECT_GT(PlatUiSdl_MenuBarHeight(), 0);
     PlatMenu_Destroy(menu);
     EXPECT_EQ(PlatUiSdl_MenuBarHeight(), 0);
+}
+
+// A left click as the system delivers it: the pointer moves there, then the button
+// goes down and up on that window.
+void Click(SDL_Window *window, int x, int y)
+{
+    SDL_WarpMouseInWindow(window, x, y);
+    SDL_PumpEvents();
+    SDL_Delay(30);
+    for (uint8_t state : {(uint8_t)SDL_PRESSED, (uint8_t)SDL_RELEASED}) {
+        SDL_Event e = {};
+        e.type = state == SDL_PRESSED ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = SDL_GetWindowID(window);
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = state;
+        e.button.clicks = 1;
+        e.button.x = x;
+        e.button.y = y;
+        SDL_PushEvent(&e);
+    }
+}
+
+// The pointer opens the File menu: the loop hook runs while the emulation is held, the
+// item chosen inside the loop arrives as a command once the loop has ended.
+int hookCalls;
+TEST_F(UiSdl, PointerChoosesAMenuItemThroughTheMenuLoop)
+{
+    const PlatMenuItem items[] = {{PLAT_MENU_POPUP, 0, "&File"},
+                                  {PLAT_MENU_ITEM, 100, "&Open..."},
+                                  {PLAT_MENU_ITEM, 130, "E&xit\tF12"},
+                                  {PLAT_MENU_END_POPUP, 0, nullptr},
+                                  {PLAT_MENU_END, 0, nullptr}};
+    PlatMenu *menu = PlatMenu_Load(items);
+    PlatMenu_Attach(menu);
+    Pump(3);
+    hookCalls = 0;
+    PlatMenuLoopHook = [] {
+        hookCalls++;
+        PlatMenu_Enable(100, false);         // greyed on entry, as 143 and 152 are
+        // The second item of the popup, one menu-bar height below the first.
+        Click(PlatSdl_MainWindow(), 30, PlatUiSdl_MenuBarHeight() + 8 + 19);
+    };
+    Click(PlatSdl_MainWindow(), 14, 9);
+    std::vector<int> commands;
+    bool loopEvent = false;
+    for (int i = 0; i < 40 && commands.empty(); i++) {
+        PlatEvent event;
+        while (Plat_PollEvent(&event)) {
+            if (event.kind == PLAT_EV_MENU_COMMAND)
+                commands.push_back(event.command.id);
+            loopEvent = loopEvent || event.kind == PLAT_EV_MENU_LOOP;
+        }
+        SDL_Delay(20);
+    }
+    EXPECT_EQ(hookCalls, 1);
+    EXPECT_FALSE(loopEvent);                 // the hook stood in for the event
+    EXPECT_EQ(commands, std::vector<int>{130});
+    PlatMenu_Destroy(menu);
+}
+
+// The pointer presses "Close" in the message log's own window.
+TEST_F(UiSdl, PointerClosesTheMessageLog)
+{
+    MsgLog_Show();
+    ASSERT_NE(msgLogWindow, nullptr);
+    Pump(5);
+    SDL_Window *window = ((UiSdlDialog *)msgLogWindow->host)->own->window;
+    Click(window, 8 + 396 + 38, 8 + 278 + 12);
+    for (int i = 0; i < 20 && msgLogWindow; i++)
+        Pump(1);
+    EXPECT_EQ(msgLogWindow, nullptr);
 }
 
 } // namespace
