@@ -135,11 +135,11 @@ void Cart_MapPrg32K(uint32_t address, int32_t bank);
 // ---- Character mapping (picture caught up first) --------------------------------------
 
 // Maps a bank of a character chip at a pattern address (taken & $1FFF; pages past $1FFF
-// are dropped). A slot without data
-// changes nothing at all (and does not catch up). Otherwise the picture unit is caught up,
-// so the pixels already due keep the old bank; the pages become writable when the slot is
-// RAM, read-only otherwise. A chip smaller than the unit is pieced from its 1 KiB units; a
-// chip smaller than 1 KiB shows zeros, read-only.
+// are dropped). A slot without data changes nothing at all (and does not catch up).
+// Otherwise the picture unit is caught up, so the pixels already due keep the old bank;
+// the pages become writable when the slot is RAM, read-only otherwise. A chip smaller
+// than the unit is pieced from its 1 KiB units; a chip smaller than 1 KiB shows zeros,
+// read-only.
 void Cart_MapChrChip1K(int slot, uint32_t address, int32_t bank);
 void Cart_MapChrChip2K(int slot, uint32_t address, int32_t bank);
 void Cart_MapChrChip4K(int slot, uint32_t address, int32_t bank);
