@@ -60,8 +60,15 @@ void BenchFrame(int frame, int cycles)
             case 1: BenchWrite(0x4002, notes[k]); BenchWrite(0x4003, 0x08); break;
             case 2: BenchWrite(0x4004, uint8_t(0x70 | (15 - k))); break;
             case 3: BenchWrite(0x4006, uint8_t(notes[k] >> 1)); BenchWrite(0x4007, 0x09); break;
-            case 4: BenchWrite(0x4008, 0xFF); BenchWrite(0x400A, notes[k]); BenchWrite(0x400B, 0x08); break;
-            case 5: BenchWrite(0x400C, uint8_t(0x30 | k)); BenchWrite(0x400E, uint8_t(k + 4)); break;
+            case 4:
+                BenchWrite(0x4008, 0xFF);
+                BenchWrite(0x400A, notes[k]);
+                BenchWrite(0x400B, 0x08);
+                break;
+            case 5:
+                BenchWrite(0x400C, uint8_t(0x30 | k));
+                BenchWrite(0x400E, uint8_t(k + 4));
+                break;
             case 6: BenchWrite(0x4011, uint8_t(k * 12)); break;
             default: BenchWrite(0x400F, 0x08); break;
             }

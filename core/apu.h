@@ -36,7 +36,8 @@ struct ApuState {
     uint8_t frameStep;                       // 0-3; "FCNT"
     uint8_t regs[16];                        // shadow of $4000-$400F; "PSG"
     uint8_t enabled;                         // $4015 bits 0-4; "ENCH"
-    uint8_t frameMode;                       // ($4017 & $C0) >> 6: bit 0 IRQ off, bit 1 five-step; "IQFM"
+    uint8_t frameMode;                       // ($4017 & $C0) >> 6: bit 0 IRQ off,
+                                             // bit 1 five-step; "IQFM"
     uint16_t noiseShift;                     // 15 bits; "NREG"
     uint8_t linearReload;                    // "TRIM"
     uint8_t linearCounter;                   // "TRIC"
