@@ -135,6 +135,11 @@ intptr_t PlatDlg_RunModal(const PlatDlgTemplate *tpl, PlatDlgProc proc, PlatDlg 
 // go when their owner goes.
 PlatDlg *PlatDlg_CreateModeless(const PlatDlgTemplate *tpl, PlatDlgProc proc,
                                 PlatDlg *owner, void *user);
+// Runs the nested loop for a modeless dialog until it is destroyed, as a front end's
+// own message loop does for a capture window over a disabled owner. The headless
+// backend runs the dialog's PlatTest_OnModal script, then its close box, then destroys
+// it if it still stays.
+void PlatDlg_RunUntilGone(PlatDlg *dlg);
 // Ends a modal dialog with the result (its loop returns after the current event).
 void PlatDlg_End(PlatDlg *dlg, intptr_t result);
 // Destroys a modeless dialog (a modal one is ended with 0). The handle is invalid

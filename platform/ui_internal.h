@@ -129,7 +129,8 @@ void Ui_ForgetAll(void);
 // A dialog was created (after INIT) / is going (after DESTROY): show / remove it.
 void UiBk_DialogShown(PlatDlg *dlg);
 void UiBk_DialogGone(PlatDlg *dlg);
-// Runs the nested loop of a modal dialog until it has ended or died.
+// Runs the nested loop of a modal dialog until it has ended or died; of a modeless one
+// (PlatDlg_RunUntilGone) until it died.
 void UiBk_RunModal(PlatDlg *dlg);
 // The menu bar was shown, hidden or changed.
 void UiBk_MenuChanged(bool barShownChanged);

@@ -240,6 +240,16 @@ PlatDlg *PlatDlg_CreateModeless(const PlatDlgTemplate *tpl, PlatDlgProc proc,
     return dlg;
 }
 
+void PlatDlg_RunUntilGone(PlatDlg *dlg)
+{
+    if (!PlatDlg_IsAlive(dlg) || dlg->modal)
+        return;
+    uiDispatchDepth++;                       // keeps dlg's memory while the loop runs
+    UiBk_RunModal(dlg);
+    uiDispatchDepth--;
+    Ui_CollectGarbage();
+}
+
 void PlatDlg_End(PlatDlg *dlg, intptr_t result)
 {
     if (!PlatDlg_IsAlive(dlg))

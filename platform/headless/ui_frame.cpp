@@ -87,9 +87,11 @@ void UiBk_RunModal(PlatDlg *dlg)
         Ui_Send(dlg, PLAT_DLG_CLOSE, 0, 0);
     if (PlatDlg_IsAlive(dlg) && !dlg->ended) {
         // A dialog no script can end would hold a real user; a test must not hang.
-        std::fprintf(stderr, "headless: modal dialog \"%s\" left open; ended with 0\n",
-                     PlatDlg_Name(dlg));
-        PlatDlg_End(dlg, 0);
+        std::fprintf(stderr, "headless: dialog \"%s\" left open; ended\n", PlatDlg_Name(dlg));
+        if (dlg->modal)
+            PlatDlg_End(dlg, 0);
+        else
+            PlatDlg_Destroy(dlg);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/sdl/ui_sdl.h"
 
 static bool uiEnterTaken;                    // a list view used this frame's Enter
+static bool uiFieldEnter;                    // Enter was pressed in a single-line field
 
 static UiAction UiSdl_Action(int kind, PlatDlg *dlg, int ctl)
 {
@@ -68,6 +69,11 @@ static void UiSdl_Edit(PlatDlg *dlg, int index, UiControl &ctl, UiSdlControl &sc
         action.text = sc.buffer.data();
         UiSdl_Queue(action);
     }
+    // Enter in a single-line field presses the default button, as in the system's dialogs.
+    if (!(ctl.style & PLAT_CS_MULTILINE) && (ImGui::IsItemActive() || ImGui::IsItemDeactivated()) &&
+        (ImGui::IsKeyPressed(SDL_SCANCODE_RETURN, false) ||
+         ImGui::IsKeyPressed(SDL_SCANCODE_KP_ENTER, false)))
+        uiFieldEnter = true;
     if (ImGui::IsItemDeactivated())
         UiSdl_Queue(UiSdl_Action(UI_ACT_KILLFOCUS, dlg, index));
 }
@@ -409,6 +415,7 @@ void UiSdl_DrawDialog(PlatDlg *dlg, UiHost *host)
     data->focusVersion = dlg->focusVersion;
     bool hasButtons = false;
     uiEnterTaken = false;
+    uiFieldEnter = false;
     ImGui::BeginDisabled(!takesInput);
     for (size_t i = 0; i < dlg->controls.size(); i++) {
         UiControl &ctl = dlg->controls[i];
@@ -472,10 +479,23 @@ void UiSdl_DrawDialog(PlatDlg *dlg, UiHost *host)
     // without those buttons gets every key as a KEY event.
     if (!takesInput || !ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows))
         return;
+    int defaultButton = -1;
+    for (size_t i = 0; i < dlg->controls.size(); i++)
+        if (dlg->controls[i].kind == PLAT_CTL_BUTTON && (dlg->controls[i].style & PLAT_CS_DEFAULT))
+            defaultButton = (int)i;
     const ImGuiIO &io = ImGui::GetIO();
+    if (uiFieldEnter && hasButtons) {
+        if (defaultButton >= 0) {
+            UiSdl_Queue(UiSdl_Action(UI_ACT_CLICK, dlg, defaultButton));
+        } else {
+            UiAction action = UiSdl_Action(UI_ACT_COMMAND, dlg, -1);
+            action.id = 1;
+            UiSdl_Queue(action);
+        }
+        return;
+    }
     if (io.WantTextInput)
         return;
-    std::vector<int> diks;
     for (int sc = 0; sc < 512; sc++) {
         if (!ImGui::IsKeyPressed(sc, true))
             continue;
@@ -484,13 +504,8 @@ void UiSdl_DrawDialog(PlatDlg *dlg, UiHost *host)
         if (enter && uiEnterTaken)
             continue;
         if (hasButtons && !repeat && enter) {
-            int target = -1;
-            for (size_t i = 0; i < dlg->controls.size(); i++)
-                if (dlg->controls[i].kind == PLAT_CTL_BUTTON &&
-                    (dlg->controls[i].style & PLAT_CS_DEFAULT))
-                    target = (int)i;
-            if (target >= 0) {
-                UiSdl_Queue(UiSdl_Action(UI_ACT_CLICK, dlg, target));
+            if (defaultButton >= 0) {
+                UiSdl_Queue(UiSdl_Action(UI_ACT_CLICK, dlg, defaultButton));
             } else {
                 UiAction action = UiSdl_Action(UI_ACT_COMMAND, dlg, -1);
                 action.id = 1;

@@ -229,6 +229,13 @@ static void UiSdl_Feed(ImGuiContext *ctx, const SDL_Event *e)
 
 bool PlatUiSdl_HandleEvent(const SDL_Event *event)
 {
+    // The system closes an open menu when the program is asked to quit or loses the
+    // focus; the menu loop then ends.
+    if (uiMenuLoopDepth > 0 &&
+        (event->type == SDL_QUIT ||
+         (event->type == SDL_WINDOWEVENT && (event->window.event == SDL_WINDOWEVENT_CLOSE ||
+                                             event->window.event == SDL_WINDOWEVENT_FOCUS_LOST))))
+        uiMenuCloseRequest = true;
     bool input;
     uint32_t windowId = UiSdl_EventWindow(event, &input);
     if (windowId == 0)
@@ -323,7 +330,8 @@ static void UiSdl_DrawMenuBar(void)
     ImGui::BeginDisabled(uiMainDisabled > 0);
     if (ImGui::BeginMainMenuBar()) {
         if (uiMenuCloseRequest) {
-            ImGui::ClosePopupToLevel(0, true);
+            if (ImGui::GetCurrentContext()->OpenPopupStack.Size > 0)
+                ImGui::ClosePopupToLevel(0, true);
             uiMenuCloseRequest = false;
         }
         const std::vector<UiMenuNode> &bar = uiMenu->bar;

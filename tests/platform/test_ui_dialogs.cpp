@@ -351,4 +351,41 @@ TEST_F(DialogTest, CanvasKeepsOnePicturePerPlace)
     PlatDlg_Destroy(d);
 }
 
+// A capture window over a disabled owner, run by its own loop until it destroys
+// itself: the keys reach it as KEY events, the fourth different key ends it.
+std::vector<int> captured;
+intptr_t CaptureProc(PlatDlg *dlg, const PlatDlgEvent *e)
+{
+    if (e->kind == PLAT_DLG_KEY) {
+        captured.push_back(e->code);
+        if (captured.size() == 4)
+            PlatDlg_Destroy(dlg);
+    }
+    return 0;
+}
+
+TEST_F(DialogTest, ModelessLoopRunsUntilTheDialogIsGone)
+{
+    const PlatControl controls[] = {{PLAT_CTL_STATIC, 100, "", 0, 0, 200, 20, 0},
+                                    {PLAT_CTL_BUTTON, 200, "Clear", 0, 30, 60, 24, 0},
+                                    {PLAT_CTL_BUTTON, 201, "Close", 70, 30, 60, 24, 0}};
+    const PlatDlgTemplate tpl = {"DWBDIALOG", "DWB!", controls, 3, 200, 60};
+    PlatDlg *grid = PlatDlg_CreateModeless(&SettingsTemplate, SettingsProc, nullptr, nullptr);
+    PlatDlg *capture = PlatDlg_CreateModeless(&tpl, CaptureProc, grid, nullptr);
+    ASSERT_NE(capture, nullptr);
+    PlatDlg_Enable(grid, false);
+    captured.clear();
+    PlatTest_OnModal("DWBDIALOG", [grid](PlatDlg *d) {
+        EXPECT_FALSE(PlatTest_Click(grid, 101));
+        for (int dik : {0x2C, 0xC8, 0x1E, 0x1F, 0x20})
+            PlatTest_DlgKey(d, dik);        // the last finds the window gone
+    });
+    PlatDlg_RunUntilGone(capture);
+    EXPECT_FALSE(PlatDlg_IsAlive(capture));
+    EXPECT_EQ(captured, (std::vector<int>{0x2C, 0xC8, 0x1E, 0x1F}));
+    PlatDlg_Enable(grid, true);
+    EXPECT_TRUE(PlatTest_Click(grid, 101));
+    PlatDlg_Destroy(grid);
+}
+
 } // namespace
