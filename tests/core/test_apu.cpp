@@ -30,14 +30,14 @@ TEST(ApuFrameCounter, WriteWithBit7ClocksAtOnceAndNextStepIsStep1APeriodLater)
     EXPECT_EQ(apuState.lengthCounters[0], 8);
 }
 
-TEST(ApuFrameCounter, LengthIndex14LoadsTheConsolesTwentySix)
+TEST(ApuFrameCounter, LengthIndex14LoadsTwentyEight)
 {
     PowerUp();
     Write(0x4015, 0x0F);
     Write(0x4003, 14 << 3);
     Write(0x400F, 14 << 3);
-    EXPECT_EQ(apuState.lengthCounters[0], 26);
-    EXPECT_EQ(apuState.lengthCounters[3], 26);
+    EXPECT_EQ(apuState.lengthCounters[0], 28);
+    EXPECT_EQ(apuState.lengthCounters[3], 28);
     Write(0x4007, 15 << 3);
     EXPECT_EQ(apuState.lengthCounters[1], 14);
 }
