@@ -32,12 +32,13 @@ function(tolv_6502_image name)
         get_filename_component(abs "${src}" ABSOLUTE)
         get_filename_component(base "${src}" NAME_WE)
         get_filename_component(srcdir "${abs}" DIRECTORY)
+        file(GLOB localIncludes "${srcdir}/*.inc")
         set(obj "${objdir}/${base}.o")
         add_custom_command(
             OUTPUT "${obj}"
             COMMAND ${CMAKE_COMMAND} -E make_directory "${objdir}"
             COMMAND ${TOLV_CA65} -g -I "${TOLV_6502_INCLUDE}" -I "${srcdir}" -o "${obj}" "${abs}"
-            DEPENDS "${abs}" ${includes}
+            DEPENDS "${abs}" ${includes} ${localIncludes}
             COMMENT "ca65 ${src}"
             VERBATIM)
         list(APPEND objects "${obj}")
