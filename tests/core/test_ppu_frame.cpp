@@ -55,6 +55,38 @@ TEST_F(PpuFrame, FramesAlternateByOneDotOnBothSystems)
     Cpu_SetVideoSystem(0);
 }
 
+void RecordIrq(void);
+
+// The slices of one drawn frame: post-render line, 12 dots to the NMI, the rest of the
+// vertical blank, the pre-render line to dots 256 and 325 and its short or full end, then
+// per line dot 256, 262, (266,) 325 and the line's end.
+std::vector<int32_t> ExpectedSlices(int odd, bool lineHook)
+{
+    std::vector<int32_t> slices = { 341, 12, 6808, 256, 69, 16 - odd };
+    for (int line = 0; line < 240; line++) {
+        if (lineHook)
+            slices.insert(slices.end(), { 256, 6, 4, 59, 16 });
+        else
+            slices.insert(slices.end(), { 256, 6, 63, 16 });
+    }
+    return slices;
+}
+
+TEST_F(PpuFrame, ProcessorRunsInTheFixedSlices)
+{
+    ppuState.oddFrame = 1;
+    RunFrame();
+    EXPECT_EQ(script.slices, ExpectedSlices(1, false));
+    LineIrqHook = RecordIrq;
+    ppuState.mask = 0x08;
+    RunFrame();
+    EXPECT_EQ(script.slices, ExpectedSlices(0, true));
+    LineIrqHook = nullptr;
+    ppuState.warmupFrames = 1;
+    RunFrame();
+    EXPECT_EQ(script.slices, std::vector<int32_t>{ 262 * 341 });
+}
+
 TEST_F(PpuFrame, VerticalBlankFlagAt341DotsAndNmi12DotsLater)
 {
     ppuState.ctrl = 0x80;
