@@ -1,12 +1,15 @@
 // The message log ring, its window and the error box, on the headless backend. The log
-// is part of the program (drivers/windows), so its source is compiled in here.
-#include "drivers/windows/msglog.cpp"
+// is part of the front end (drivers/windows).
+#include "drivers/windows/msglog.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/plat_test.h"
+#include "platform/plat_ui.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The UI layer on the SDL backend under X (an Xvfb server is started when DISPLAY is
 // unset): the message log opens in a window of its own and draws its text, and modal
 // dialogs run their nested loop both in their own window and inside the main window.
-#include "drivers/windows/msglog.cpp"
+#include "drivers/windows/msglog.h"
 
 #include <gtest/gtest.h>
 #include <SDL.h>
@@ -9,10 +9,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <poll.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/plat.h"
 #include "platform/plat_ui.h"
@@ -278,6 +282,115 @@ TEST_F(UiSdl, PointerClosesTheMessageLog)
     for (int i = 0; i < 20 && msgLogWindow; i++)
         Pump(1);
     EXPECT_EQ(msgLogWindow, nullptr);
+}
+
+// The file dialogs are dialogs of the model too: a helper window's timer acts on the
+// open dialog as a user would (select, double-click, type, press a button).
+std::vector<std::function<void(PlatDlg *)>> steps;
+intptr_t DriverProc(PlatDlg *dlg, const PlatDlgEvent *e)
+{
+    if (e->kind == PLAT_DLG_INIT)
+        PlatDlg_SetTimer(dlg, 1, 30);
+    if (e->kind != PLAT_DLG_TIMER || steps.empty())
+        return 0;
+    for (PlatDlg *other : uiDialogs) {
+        if (std::strncmp(PlatDlg_Name(other), "PLAT_", 5) == 0) {
+            auto step = steps.front();
+            steps.erase(steps.begin());
+            step(other);
+            break;
+        }
+    }
+    return 0;
+}
+
+UiControl *Ctl(PlatDlg *d, int id)
+{
+    return Ui_FindControl(d, id);
+}
+
+TEST_F(UiSdl, FileDialogsListFoldersFirstAndAcceptAChoice)
+{
+    char tmpl[] = "/tmp/tolv_ui_files_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl;
+    ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
+    for (const char *name : {"/Game.NES", "/notes.txt", "/sub/inner.nes"}) {
+        FILE *f = std::fopen((dir + name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    const PlatControl none[] = {{PLAT_CTL_STATIC, 1, "", 0, 0, 10, 10, 0}};
+    const PlatDlgTemplate driverTpl = {"DRIVER", "Driver", none, 1, 40, 20};
+    PlatDlg *driver = PlatDlg_CreateModeless(&driverTpl, DriverProc, nullptr, nullptr);
+    ASSERT_NE(driver, nullptr);
+
+    const PlatFileFilter filters[] = {{"All usable files(*.nes)", "*.nes"},
+                                      {"All files (*.*)", "*.*"}};
+    PlatFileDlgSpec spec = {};
+    spec.title = "Tolvane Open File...";
+    spec.filters = filters;
+    spec.filterCount = 2;
+    spec.initialDir = dir.c_str();
+    spec.mustExist = true;
+    std::vector<std::string> shown;
+    steps = {
+        [&](PlatDlg *d) {
+            EXPECT_STREQ(PlatDlg_GetTitle(d), "Tolvane Open File...");
+            for (int i = 0; i < PlatList_Count(d, 20); i++)
+                shown.push_back(PlatList_GetText(d, 20, i));
+            Ui_UserSelect(d, Ctl(d, 20), 0, PLAT_N_DBLCLK); // into sub/
+        },
+        [&](PlatDlg *d) {
+            EXPECT_EQ(PlatList_Count(d, 20), 1);
+            Ui_UserClick(d, Ctl(d, 12));                    // and up again
+        },
+        [&](PlatDlg *d) {
+            Ui_UserSelect(d, Ctl(d, 20), 1, PLAT_N_SELCHANGE); // the file fills the name
+            Ui_UserClick(d, Ctl(d, 1));
+        },
+    };
+    char path[256] = "";
+    ASSERT_TRUE(PlatUi_FileDialog(&spec, path, sizeof path));
+    EXPECT_EQ(shown, (std::vector<std::string>{"sub/", "Game.NES"}));
+    EXPECT_EQ(std::string(path), dir + "/Game.NES");
+
+    // Saving: a typed name gets the default extension; Cancel gives nothing.
+    PlatFileDlgSpec save = {};
+    save.save = true;
+    save.filters = filters;
+    save.filterCount = 1;
+    save.defExt = "nes";
+    save.initialDir = dir.c_str();
+    steps = {[&](PlatDlg *d) {
+        Ui_UserSetText(d, Ctl(d, 31), "sub/new");
+        Ui_UserClick(d, Ctl(d, 1));
+    }};
+    ASSERT_TRUE(PlatUi_FileDialog(&save, path, sizeof path));
+    EXPECT_EQ(std::string(path), dir + "/sub/new.nes");
+    steps = {[&](PlatDlg *d) { Ui_UserClick(d, Ctl(d, 2)); }};
+    EXPECT_FALSE(PlatUi_FileDialog(&save, path, sizeof path));
+
+    // The folder browser returns the folder chosen in its list.
+    steps = {[&](PlatDlg *d) {
+        Ui_UserSelect(d, Ctl(d, 20), 0, PLAT_N_SELCHANGE);
+        Ui_UserClick(d, Ctl(d, 1));
+    }};
+    std::snprintf(path, sizeof path, "%s", dir.c_str());
+    ASSERT_TRUE(PlatUi_BrowseFolder("Save States", path, sizeof path));
+    EXPECT_EQ(std::string(path), dir + "/sub");
+
+    // The codec choice offers full frames.
+    steps = {[&](PlatDlg *d) { Ui_UserClick(d, Ctl(d, 1)); }};
+    int codec = -1;
+    EXPECT_TRUE(PlatUi_ChooseVideoCodec(&codec));
+    EXPECT_EQ(codec, PLAT_CODEC_FULL_FRAMES);
+
+    PlatDlg_Destroy(driver);
+    for (const char *name : {"/Game.NES", "/notes.txt", "/sub/inner.nes"})
+        std::remove((dir + name).c_str());
+    rmdir((dir + "/sub").c_str());
+    rmdir(dir.c_str());
 }
 
 } // namespace
