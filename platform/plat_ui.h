@@ -78,8 +78,9 @@ void PlatUi_AddDefaultExt(char *path, int max, const char *defExt);
 void PlatTest_OnMessageBox(std::function<int(const char *title, const char *text,
                                              int buttons, int icon)> answer);
 // The answer writes the chosen path (at most max bytes) and returns true, or false to
-// cancel. The spec's checks still apply: a missing file with mustExist, or a name too
-// long for max, counts as a cancel.
+// cancel. The dialog's own checks still apply: the default extension is added; a missing
+// file with mustExist, or a name too long for max, counts as a cancel; an existing file
+// with overwritePrompt asks through a Yes/No message box first.
 void PlatTest_OnFileDialog(std::function<bool(const PlatFileDlgSpec *spec, char *path,
                                               int max)> answer);
 void PlatTest_OnBrowseFolder(std::function<bool(const char *title, char *path, int max)>

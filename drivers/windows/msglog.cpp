@@ -15,12 +15,13 @@ void (*MsgLogShowCursorHook)(bool show);
 void (*MsgLogModalHook)(const PlatDlgEvent *event);
 
 enum { MSGLOG_EDIT = 100, MSGLOG_CLOSE = 1 };
+enum { MSGLOG_TEXT_STYLE = PLAT_CS_MULTILINE | PLAT_CS_READONLY };
 
 // clang-format off
 static const PlatControl MsgLogControls[] = {
-    // kind             id            text     x    y    w    h   style
-    { PLAT_CTL_EDIT,    MSGLOG_EDIT,  "",      8,   8, 464, 262, PLAT_CS_MULTILINE | PLAT_CS_READONLY },
-    { PLAT_CTL_BUTTON,  MSGLOG_CLOSE, "Close", 396, 278, 76,  24, PLAT_CS_DEFAULT },
+    // kind            id            text      x    y    w    h  style
+    { PLAT_CTL_EDIT,   MSGLOG_EDIT,  "",       8,   8, 464, 262, MSGLOG_TEXT_STYLE },
+    { PLAT_CTL_BUTTON, MSGLOG_CLOSE, "Close", 396, 278, 76,  24, PLAT_CS_DEFAULT },
 };
 // clang-format on
 

@@ -188,7 +188,7 @@ static bool FileDlg_Fits(const std::string &path, int max)
     return false;
 }
 
-// OK: a folder typed or selected is entered; a file passes the spec's checks.
+// OK: a folder typed or selected is entered; a file passes the dialog's checks.
 static void FileDlg_Accept(PlatDlg *dlg, FileDlgState *st)
 {
     int sel = PlatList_GetSel(dlg, FD_LIST);

@@ -305,7 +305,9 @@ static void UiSdl_ScrollBar(PlatDlg *dlg, int index, UiControl &ctl, UiSdlContro
     ImGui::PopStyleVar(2);
     if (hovered) {
         const ImGuiIO &io = ImGui::GetIO();
-        float wheel = vertical ? io.MouseWheel : (io.MouseWheelH != 0 ? -io.MouseWheelH : io.MouseWheel);
+        float wheel = io.MouseWheel;
+        if (!vertical && io.MouseWheelH != 0)
+            wheel = -io.MouseWheelH;
         if (wheel != 0) {
             int code = wheel > 0 ? (io.KeyCtrl ? PLAT_SB_PAGEUP : PLAT_SB_LINEUP)
                                  : (io.KeyCtrl ? PLAT_SB_PAGEDOWN : PLAT_SB_LINEDOWN);

@@ -248,9 +248,14 @@ bool PlatUiSdl_HandleEvent(const SDL_Event *event)
             action.dlg = dlg;
             action.ctl = -1;
             switch (event->window.event) {
-            case SDL_WINDOWEVENT_CLOSE: action.kind = UI_ACT_CLOSE; break;
-            case SDL_WINDOWEVENT_FOCUS_GAINED: action.kind = UI_ACT_ACTIVATE; action.code = 1; break;
-            case SDL_WINDOWEVENT_FOCUS_LOST: action.kind = UI_ACT_ACTIVATE; action.code = 0; break;
+            case SDL_WINDOWEVENT_CLOSE:
+                action.kind = UI_ACT_CLOSE;
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                action.kind = UI_ACT_ACTIVATE;
+                action.code = event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
+                break;
             case SDL_WINDOWEVENT_MOVED:
                 action.kind = UI_ACT_MOVED;
                 action.x = event->window.data1;

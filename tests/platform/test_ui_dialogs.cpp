@@ -30,9 +30,9 @@ const PlatControl SettingsControls[] = {
     { PLAT_CTL_BUTTON,   1,   "Close",           150, 232, 60,  24, PLAT_CS_DEFAULT },
 };
 // clang-format on
-const PlatDlgTemplate SettingsTemplate = {"SETTINGS", "Settings", SettingsControls,
-                                          (int)(sizeof SettingsControls / sizeof SettingsControls[0]),
-                                          260, 260};
+const PlatDlgTemplate SettingsTemplate = {
+    "SETTINGS", "Settings", SettingsControls,
+    (int)(sizeof SettingsControls / sizeof SettingsControls[0]), 260, 260};
 
 // Every event the procedure saw, as short text.
 std::vector<std::string> trace;

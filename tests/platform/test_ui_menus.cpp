@@ -193,7 +193,7 @@ TEST_F(BoxTest, MessageBoxDefaultsNeverBlock)
     EXPECT_EQ(PlatTest_MessageBoxAt(3), nullptr);
 }
 
-TEST_F(BoxTest, FileDialogChecksItsSpec)
+TEST_F(BoxTest, FileDialogAppliesItsChecks)
 {
     const PlatFileFilter filters[] = {{"Tolvane Movie File(*.qxm)", "*.qxm"},
                                       {"All files(*.*)", "*.*"}};
@@ -277,7 +277,8 @@ TEST(UiFilter, PatternListsMatchCaseBlind)
         {"", "a", false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(PlatUi_FilterAccepts(c.patterns, c.name), c.accepts) << c.patterns << " " << c.name;
+        EXPECT_EQ(PlatUi_FilterAccepts(c.patterns, c.name), c.accepts)
+            << c.patterns << " " << c.name;
 
     char path[16] = "/d/movie";
     PlatUi_AddDefaultExt(path, sizeof path, "qxm");
