@@ -48,6 +48,7 @@ extern int paletteDirty;
 
 struct DisplayState {
     bool open;                               // the display object exists
+    bool ready;                              // the last set-up succeeded: frames are drawn
     PlatSurface *primary;                    // the screen
     PlatSurface *backBuffer;                 // full-screen flip chain only ("988fssync" 3)
     PlatSurface *offscreen;                  // the drawing surface, when used
@@ -66,6 +67,10 @@ extern int surfaceClearFlags;                // bit 0: clear the drawing surface
                                              // the next offscreen draw
 extern int windowedOutputOff;                // windowed frames are not presented
 extern int cursorHidden;                     // 0 shown, -1 hidden by the display
+
+// Runs the modal video settings dialog for Display_ShowConfigDialog (set by the settings
+// dialogs' module; null: no dialog, the settings are re-applied as they stand).
+extern void (*DisplayConfigDialogHook)(void);
 
 // ---- Operations --------------------------------------------------------------------------
 
@@ -96,7 +101,8 @@ void Display_RebuildColorTable(void);
 int Display_GetClientScreenRect(PlatRect *rect);
 // Logs and shows "DirectDraw: <text>".
 void Display_ReportError(const char *text);
-// The filter in effect: winspecial windowed, the row's filter in full screen.
+// The filter in effect: winspecial windowed, the row's filter in full screen (for the
+// display being set up or in use).
 int Display_ActiveFilter(void);
 
 // Host services (core/host.h).
