@@ -60,7 +60,8 @@ void Ppu_AfterStateLoad(void)
     ppuState.mask = ppuRegisterBytes[1];
     ppuState.status = ppuRegisterBytes[2] & 0xE0;   // the low five bits are never set
     ppuState.oamAddr = ppuRegisterBytes[3];
-    ppuState.warmupFrames = ppuWarmupByte > 2 ? 2 : ppuWarmupByte;   // never more than after a reset
+    // Never more dead frames than a reset starts.
+    ppuState.warmupFrames = ppuWarmupByte > 2 ? 2 : ppuWarmupByte;
     ppuState.vramAddr = ppuVramAddrCopy;
     ppuState.tempAddr = ppuTempAddrCopy;
     // A state is outside input: keep every value inside the range the renderer and the

@@ -203,9 +203,13 @@ static void Ppu_RenderTiles(int32_t first, int32_t end, uint32_t patternBase)
                 uint32_t address = name * 16 + patternBase;
                 if (Path == PATH_HOOKED && PpuAddressHook)
                     PpuAddressHook(address);
-                const uint8_t *page = Path == PATH_PLAIN    ? patterns[address >> 10]
-                                      : Path == PATH_HOOKED ? ChrPageMap[address >> 10]
-                                                            : link.backgroundPatternMap[address >> 10];
+                const uint8_t *page;
+                if (Path == PATH_PLAIN)
+                    page = patterns[address >> 10];
+                else if (Path == PATH_HOOKED)
+                    page = ChrPageMap[address >> 10];
+                else
+                    page = link.backgroundPatternMap[address >> 10];
                 low = page[address & 0x3FF];
                 high = page[(address & 0x3FF) + 8];
             }
@@ -233,7 +237,8 @@ static void Ppu_RenderTiles(int32_t first, int32_t end, uint32_t patternBase)
 static void Ppu_CallInputLineHook(int32_t dot, int32_t end)
 {
     if (InputLineHook && dot >= 16)
-        InputLineHook(ppuRender.lineBase, ppuRender.spriteLineValid ? ppuRender.spriteLine : nullptr,
+        InputLineHook(ppuRender.lineBase,
+                      ppuRender.spriteLineValid ? ppuRender.spriteLine : nullptr,
                       ppuRender.lineStartTime, end * 8 - 16);
 }
 

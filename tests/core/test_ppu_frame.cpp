@@ -93,7 +93,8 @@ TEST_F(PpuFrame, VerticalBlankFlagAt341DotsAndNmi12DotsLater)
     int32_t flag = FirstCycleWhere([] { return (ppuState.status & 0x80) != 0; });
     ppuState.status = 0;
     cpuState.pendingInterrupts = 0;
-    int32_t nmi = FirstCycleWhere([] { return (cpuState.pendingInterrupts & INT_NMI_PENDING) != 0; });
+    int32_t nmi =
+        FirstCycleWhere([] { return (cpuState.pendingInterrupts & INT_NMI_PENDING) != 0; });
     // Seen by the first cycle after the slice that reaches the dot.
     EXPECT_EQ(flag, CycleOfDot(VBLANK_DOT) + 1);
     EXPECT_EQ(nmi, CycleOfDot(NMI_DOT) + 1);
