@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,21 @@ TEST(PpuSpriteFlags, HitAndOverflowPerCase)
     };
     for (size_t i = 0; i < sizeof expected; i++)
         EXPECT_EQ(TestRig_Peek((uint16_t)(0x6010 + i)), expected[i]) << "case " << i;
+    TestRig_Close();
+}
+
+// The mask fixture shows red emphasis (1) for about 30 lines and full emphasis (7, not a
+// partial one) for 30: the host palette's $40 block must be the red one.
+TEST(PpuEmphasis, DominantPartialEmphasisOfTheFrameFillsTheEmphasisBlock)
+{
+    ASSERT_TRUE(TestRig_LoadImage(Fixture_Path("ppu_mask_effects")));
+    ASSERT_EQ(TestRig_RunFrames(12), 12);
+    uint8_t shown[64][3];
+    memcpy(shown, headlessHost.palette[0x40], sizeof shown);
+    Palette_SetEmphasis(2, 1);
+    EXPECT_NE(0, memcmp(shown, headlessHost.palette[0x40], sizeof shown));
+    Palette_SetEmphasis(1, 1);
+    EXPECT_EQ(0, memcmp(shown, headlessHost.palette[0x40], sizeof shown));
     TestRig_Close();
 }
 

@@ -323,18 +323,6 @@ TEST_F(PpuRender, GreyscaleAndEmphasisSelectThePaletteBlocks)
     }
 }
 
-TEST_F(PpuRender, DominantEmphasisOfTheFrameIsHandedToThePalette)
-{
-    ppuState.mask = 0x08;
-    AtLineDot(10, 0, 300, [] { Write(0x2001, 0x48); });     // emphasis 2 from line 11
-    AtLineDot(200, 0, 300, [] { Write(0x2001, 0x28); });    // emphasis 1 for 39 lines
-    RunFrame();
-    EXPECT_EQ(ppuState.emphasisSeen, 1);
-    // The counters of the frame were used and cleared.
-    for (int e = 0; e < 8; e++)
-        EXPECT_EQ(EmphasisLineCounts[e], 0);
-}
-
 TEST_F(PpuRender, LayerHidingChangesOnlyTheNamedFlag)
 {
     Ppu_SetLayerHiding(0, 1);
