@@ -440,6 +440,18 @@ static void UiSdl_DrawHostedDialog(PlatDlg *dlg)
     }
 }
 
+// Draws the last frame of a dialog's own window into its renderer (not presented).
+static void UiSdl_RenderOwn(UiHost *host)
+{
+    SDL_SetRenderDrawColor(host->renderer, 240, 240, 240, 255);
+    SDL_RenderClear(host->renderer);
+    ImGuiContext *previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(host->ctx);
+    if (ImDrawData *drawData = ImGui::GetDrawData())
+        ImGui_ImplSDLRenderer_RenderDrawData(drawData);
+    ImGui::SetCurrentContext(previous);
+}
+
 // A dialog filling its own window.
 static void UiSdl_DrawOwnDialog(PlatDlg *dlg)
 {
@@ -472,20 +484,7 @@ static void UiSdl_DrawOwnDialog(PlatDlg *dlg)
     ImGui::End();
     ImGui::PopStyleVar();
     ImGui::Render();
-    SDL_SetRenderDrawColor(host->renderer, 240, 240, 240, 255);
-    SDL_RenderClear(host->renderer);
-    ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
-    // Kept for PlatDlg_SavePicture: the back buffer is undefined after the present.
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(host->renderer, &w, &h);
-    if (w > 0 && h > 0) {
-        data->picture.resize((size_t)w * (size_t)h);
-        if (SDL_RenderReadPixels(host->renderer, nullptr, SDL_PIXELFORMAT_RGB888,
-                                 data->picture.data(), w * 4) == 0) {
-            data->pictureW = w;
-            data->pictureH = h;
-        }
-    }
+    UiSdl_RenderOwn(host);
     SDL_RenderPresent(host->renderer);
 }
 
@@ -683,11 +682,26 @@ static void UiSdl_ApplyActions(void)
 bool PlatDlg_SavePicture(const PlatDlg *dlg, const char *path)
 {
     UiSdlDialog *data = PlatDlg_IsAlive(dlg) ? UiSdl_Data(dlg) : nullptr;
-    if (!data || !path || data->pictureW <= 0)
+    if (!data || !data->own || !path || uiInFrame)
         return false;
-    SDL_Surface *surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        data->picture.data(), data->pictureW, data->pictureH, 32, data->pictureW * 4,
-        SDL_PIXELFORMAT_RGB888);
+    // The last frame is drawn again and read back before any present: the back buffer
+    // is undefined after one, and reading every frame would stall the renderer.
+    UiHost *host = data->own;
+    ImGuiContext *previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(host->ctx);
+    bool drawn = ImGui::GetDrawData() != nullptr;
+    ImGui::SetCurrentContext(previous);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(host->renderer, &w, &h);
+    if (!drawn || w <= 0 || h <= 0)
+        return false;
+    UiSdl_RenderOwn(host);
+    std::vector<uint32_t> pixels((size_t)w * (size_t)h);
+    if (SDL_RenderReadPixels(host->renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(),
+                             w * 4) != 0)
+        return false;
+    SDL_Surface *surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4,
+                                                              SDL_PIXELFORMAT_RGB888);
     if (!surface)
         return false;
     bool ok = SDL_SaveBMP(surface, path) == 0;

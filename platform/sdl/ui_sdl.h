@@ -49,10 +49,6 @@ struct UiSdlDialog {
     int lastX = PLAT_WIN_POS_NONE, lastY = PLAT_WIN_POS_NONE;
     int mouseX = -1, mouseY = -1;
     bool failed = false;                     // its window could not be made
-    bool focused = false;
-    // The last picture of its own window (for PlatDlg_SavePicture).
-    std::vector<uint32_t> picture;
-    int pictureW = 0, pictureH = 0;
 };
 
 // A user's action seen during a frame, handed to the model after the frame.
