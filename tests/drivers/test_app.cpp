@@ -1,0 +1,326 @@
+// The whole program on the headless platform: start-up, frames of the demo cartridge in
+// the window, shut-down, and what start-up and shut-down do with the configuration
+// file, the default folders and the exit question.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/driver.h"
+#include "core/host.h"
+#include "core/safefile.h"
+#include "drivers/windows/app.h"
+#include "drivers/windows/host_input.h"
+#include "drivers/windows/hotkeys.h"
+#include "drivers/windows/msglog.h"
+#include "drivers/windows/netplay.h"
+#include "drivers/windows/settings.h"
+#include "platform/plat_gfx.h"
+#include "platform/plat_sys.h"
+#include "platform/plat_test.h"
+#include "platform/plat_ui.h"
+
+namespace {
+
+int framesRun;
+int exitAfterFrames;
+void (*frameCheck)(int frame);
+
+void CountFrames(void)
+{
+    framesRun++;
+    if (frameCheck)
+        frameCheck(framesRun);
+    if (framesRun >= exitAfterFrames)
+        Main_RequestExit();
+}
+
+typedef std::vector<uint8_t> Bytes;
+
+void AddInt(Bytes *file, const std::string &key, int32_t value)
+{
+    file->insert(file->end(), key.begin(), key.end());
+    file->push_back(0);
+    for (int i = 0; i < 4; i++)
+        file->push_back((uint8_t)(4 >> (8 * i)));
+    for (int i = 0; i < 4; i++)
+        file->push_back((uint8_t)(value >> (8 * i)));
+}
+
+class AppTest : public testing::Test {
+protected:
+    std::filesystem::path dir;
+
+    void SetUp() override
+    {
+        PlatTest_Reset();
+        Host_InstallHeadless();
+        for (char *&slot : messageLog.slots) {
+            std::free(slot);
+            slot = nullptr;
+        }
+        messageLog.count = 0;
+        Settings_ResetDefaults();
+        NetClient_ResetSettings();
+        HostInput_LoadDefaults();
+        char name[] = "/tmp/tolv-app-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+        PlatTest_SetExeFolder(dir.c_str());
+        framesRun = 0;
+        exitAfterFrames = 5;
+        frameCheck = nullptr;
+        AppFrameHook = CountFrames;
+    }
+
+    void TearDown() override
+    {
+        AppFrameHook = nullptr;
+        safeFileFailCommits = 0;
+        PlatTest_OnMessageBox(nullptr);
+        PlatTest_OnFileDialog(nullptr);
+        PlatTest_Reset();
+        Host_InstallHeadless();
+        Settings_ResetDefaults();
+        std::filesystem::remove_all(dir);
+    }
+
+    int Run(std::vector<const char *> args)
+    {
+        std::vector<char *> argv = { (char *)"tolvane" };
+        for (const char *arg : args)
+            argv.push_back((char *)arg);
+        argv.push_back(nullptr);
+        return App_Main((int)argv.size() - 1, argv.data());
+    }
+
+    std::string Log()
+    {
+        static char text[MSGLOG_TEXT_MAX];
+        MsgLog_Join(text);
+        return text;
+    }
+
+    void WriteConfig(const Bytes &bytes)
+    {
+        std::ofstream out(dir / "tolv98.cfg", std::ios::binary);
+        out.write((const char *)bytes.data(), (std::streamsize)bytes.size());
+    }
+};
+
+TEST_F(AppTest, RunsTheGameInTheWindowAndShutsDown)
+{
+    exitAfterFrames = 30;
+    EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
+    EXPECT_EQ(framesRun, 30);
+    EXPECT_EQ(currentGame, nullptr);
+    EXPECT_EQ(loadedGame, nullptr);
+    EXPECT_FALSE(PlatWin_Exists());
+    // The frames reached the screen, and they were not blank.
+    EXPECT_GT(PlatTest_PresentCount(), 0);
+    // The configuration went to the program's folder, the default folders beside it.
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "tolv98.cfg"));
+    for (const char *folder : { "cheats", "gameinfo", "sav", "qxs", "snaps" })
+        EXPECT_TRUE(std::filesystem::is_directory(dir / folder)) << folder;
+    EXPECT_EQ(PlatTest_MessageBoxCount(), 0) << Log();
+}
+
+// The picture a person would see: lit pixels in the window while the game runs.
+TEST_F(AppTest, TheWindowShowsTheGame)
+{
+    exitAfterFrames = 60;
+    static bool lit;
+    lit = false;
+    frameCheck = [](int frame) {
+        if (frame < 50)
+            return;
+        const uint32_t *rgb = nullptr;
+        int w = 0, h = 0;
+        PlatTest_Screen(&rgb, &w, &h);
+        if (!rgb)
+            return;
+        for (int i = 0; i < w * h; i++)
+            lit |= (rgb[i] & 0xFFFFFF) != 0;
+    };
+    EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
+    EXPECT_TRUE(lit);
+}
+
+TEST_F(AppTest, SettingsOfTheCommandLineSurviveARestart)
+{
+    EXPECT_EQ(Run({ "-pal", "1", "-gg", "0", TOLV_DEMO_IMAGE }), 0);
+    Settings_ResetDefaults();
+    genie = 1;
+    framesRun = 0;
+    EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
+    EXPECT_EQ(palyo, 1);
+    EXPECT_EQ(genie, 0);
+}
+
+TEST_F(AppTest, WithoutAGameStartsWindowedWithStoredFlagsReduced)
+{
+    Bytes config;
+    AddInt(&config, "\"fs\"", 1);
+    AddInt(&config, "\"palyo\"", 2);
+    AddInt(&config, "\"genie\"", 3);
+    AddInt(&config, "\"sound\"", 2);
+    WriteConfig(config);
+    static int dialogs;
+    dialogs = 0;
+    PlatTest_OnFileDialog([](const PlatFileDlgSpec *, char *, int) {
+        dialogs++;
+        return false;
+    });
+    static int fullAtFrame;
+    fullAtFrame = -1;
+    frameCheck = [](int frame) {
+        if (frame == 1)
+            fullAtFrame = PlatGfx_IsExclusive() ? 1 : 0;
+    };
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_EQ(framesRun, 5);                 // the demo cartridge stands in for a game
+    EXPECT_EQ(fullAtFrame, 0);
+    EXPECT_EQ(fullscreen, 0);
+    EXPECT_EQ(palyo, 0);
+    EXPECT_EQ(genie, 1);
+    EXPECT_EQ(soundon, 0);
+    EXPECT_EQ(dialogs, 0);
+
+    // With "open at start" the Open dialog comes first.
+    Settings_ResetDefaults();
+    eoptions |= EOPT_OPEN_AT_START;
+    Bytes open;
+    AddInt(&open, "\"eoptions\"", 0x4001 | EOPT_OPEN_AT_START);
+    WriteConfig(open);
+    framesRun = 0;
+    EXPECT_EQ(Run({}), 0);
+    EXPECT_EQ(dialogs, 1);
+}
+
+TEST_F(AppTest, AnOverriddenFolderIsNotCreated)
+{
+    std::filesystem::path mine = dir / "mine";
+    std::filesystem::create_directory(mine);
+    Bytes config;
+    std::string key = "\"odnonvol\"";
+    config.insert(config.end(), key.begin(), key.end());
+    config.push_back(0);
+    std::string value = mine.string();
+    uint32_t length = (uint32_t)value.size() + 1;
+    for (int i = 0; i < 4; i++)
+        config.push_back((uint8_t)(length >> (8 * i)));
+    config.insert(config.end(), value.begin(), value.end());
+    config.push_back(0);
+    WriteConfig(config);
+    EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "sav"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "qxs"));
+    ASSERT_NE(odnonvol, nullptr);
+    EXPECT_EQ(std::string(odnonvol), value);
+}
+
+TEST_F(AppTest, ExitQuestionAnsweredNoKeepsTheGameRunning)
+{
+    Bytes config;
+    AddInt(&config, "goptions", GOPT_BLOCK_SCREENSAVER | GOPT_CONFIRM_EXIT);
+    WriteConfig(config);
+    static int asked;
+    asked = 0;
+    PlatTest_OnMessageBox([](const char *title, const char *text, int buttons, int) {
+        EXPECT_STREQ(title, "Exit Tolvane?");
+        EXPECT_EQ(buttons, PLAT_MB_YESNO);
+        static const char *texts[] = {
+            "Are you sure you want to leave?  I'll become lonely!",
+            "If you exit, I'll... EAT YOUR MOUSE.",
+            "You can never really exit, you know.",
+            "E-x-i-t?",
+        };
+        bool known = false;
+        for (const char *t : texts)
+            known |= std::strcmp(t, text) == 0;
+        EXPECT_TRUE(known) << text;
+        return asked++ == 0 ? 0 : 1;         // No the first time, then Yes
+    });
+    static bool runningAfterNo;
+    runningAfterNo = false;
+    exitAfterFrames = 8;
+    frameCheck = [](int frame) {
+        if (frame == 3) {
+            Main_RequestExit();
+            runningAfterNo = !exitRequested && currentGame && loadedGame;
+        }
+    };
+    EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
+    EXPECT_TRUE(runningAfterNo);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(framesRun, 8);
+}
+
+TEST_F(AppTest, ClosingTheGameLeavesTheLoopIdling)
+{
+    exitAfterFrames = 1000;
+    static uint32_t closedAt;
+    frameCheck = [](int frame) {
+        if (frame == 3) {
+            Core_Close();
+            currentGame = nullptr;
+            closedAt = PlatTime_Ticks();
+            PlatEvent close = {};
+            close.kind = PLAT_EV_CLOSE;
+            PlatTest_PushEvent(&close);
+        }
+    };
+    EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
+    EXPECT_EQ(framesRun, 3);
+    EXPECT_GE(PlatTime_Ticks() - closedAt, 50u);   // one idle pass of 50 ms
+}
+
+TEST_F(AppTest, AFailedSaveIsReported)
+{
+    safeFileFailCommits = 1;
+    EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
+    EXPECT_NE(Log().find("Error saving the configuration file"), std::string::npos) << Log();
+    ASSERT_GE(PlatTest_MessageBoxCount(), 1);
+    EXPECT_STREQ(PlatTest_MessageBoxAt(PlatTest_MessageBoxCount() - 1)->title, "Tolvane Error");
+    EXPECT_FALSE(std::filesystem::exists(dir / "tolv98.cfg"));
+}
+
+TEST_F(AppTest, ADamagedConfigurationLoadsWhatItCanAndSaysSo)
+{
+    Bytes config;
+    AddInt(&config, "soundvolume", 70);
+    AddInt(&config, "soundrate", 22050);
+    config.resize(config.size() - 3);
+    WriteConfig(config);
+    EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
+    EXPECT_EQ(soundvolume, 70);
+    EXPECT_EQ(soundrate, 44100);
+    EXPECT_NE(Log().find("is damaged from byte 20"), std::string::npos) << Log();
+}
+
+TEST_F(AppTest, OutOfRangeValuesStartWithTheDefaults)
+{
+    Bytes config;
+    AddInt(&config, "soundvolume", 900);
+    AddInt(&config, "soundquality", 7);
+    AddInt(&config, "\"srendline\"", 300);
+    AddInt(&config, "\"erendlinep\"", -4);
+    AddInt(&config, "ntsctint", 5000);
+    WriteConfig(config);
+    EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
+    EXPECT_EQ(soundvolume, 100);
+    EXPECT_EQ(soundquality, 0);
+    EXPECT_EQ(srendline, 8);
+    EXPECT_EQ(erendline, 231);
+    EXPECT_EQ(srendlinep, 0);
+    EXPECT_EQ(erendlinep, 239);
+    EXPECT_EQ(ntsctint, 56);
+    EXPECT_EQ(drawnFirstLine, 8);
+    EXPECT_EQ(drawnLineCount, 224);
+}
+
+}  // namespace
