@@ -9,6 +9,7 @@
 
 #include "core/apu.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/driver.h"
@@ -137,6 +138,23 @@ static inline void Apu_ShiftNoise(void)
     apuState.noiseShift = uint16_t(((r << 1) | feedback) & 0x7FFF);
 }
 
+// count shifts at once. The first 14 new bits (9 in short mode) depend only on the old
+// register: new bit j is old bit 14 - j XOR old bit 13 - j (8 - j).
+static inline void Apu_ShiftNoiseTimes(uint32_t count)
+{
+    uint32_t r = apuState.noiseShift;
+    int shortMode = (apuState.regs[0xE] & 0x80) != 0;
+    uint32_t most = shortMode ? 9 : 14;
+    uint32_t apart = shortMode ? 6 : 1;
+    while (count) {
+        uint32_t k = count < most ? count : most;
+        uint32_t feedback = r ^ (r >> apart);
+        r = ((r << k) | ((feedback >> (most - k)) & ((1u << k) - 1))) & 0x7FFF;
+        count -= k;
+    }
+    apuState.noiseShift = uint16_t(r);
+}
+
 // ---- High quality: one word per CPU cycle -------------------------------------------
 
 static inline void Apu_AddRun(int32_t from, int32_t count, uint32_t value)
@@ -262,6 +280,38 @@ void Apu_RenderDmcHq(void)
 }
 
 // ---- Low quality: sixteenths of an output sample ------------------------------------
+//
+// Each sixteenth lowers every moving channel counter by the counter step and, when a
+// counter reaches 0 or below, reloads it and advances that channel. Between two such
+// events every channel's output is constant, so the renderers step from event to event:
+// the sixteenths before the next event add one mixer value each, in one addition per
+// output sample, and the event's own sixteenth runs the per-sixteenth rule.
+
+// Sixteenths a counter falling by fall can take before one of them brings it to 0 or
+// below (none when it is already there); INT32_MAX for a counter standing still.
+static inline int32_t Apu_StepsBeforeReload(int32_t counter, int32_t fall)
+{
+    if (fall <= 0)
+        return INT32_MAX;
+    if (counter <= 0)
+        return 0;
+    return (counter - 1) / fall;
+}
+
+// Adds value to each of the count sixteenths from sixteenth t on.
+static inline void Apu_AddSixteenths(int32_t t, int32_t count, int32_t value)
+{
+    if (value == 0)
+        return;
+    while (count > 0) {
+        int32_t take = 16 - (t & 15);
+        if (take > count)
+            take = count;
+        ApuSampleSums[t >> 4] += value * take;
+        t += take;
+        count -= take;
+    }
+}
 
 void Apu_RenderSquaresLq(void)
 {
@@ -283,19 +333,42 @@ void Apu_RenderSquaresLq(void)
         duty[q] = SQUARE_DUTY_STEPS[s.regs[q * 4] >> 6];
         phase[q] = s.squarePhase[q];
     }
-    for (; t < end; t++) {
-        int sum = 0;
-        for (int q = 0; q < 2; q++) {
-            lqSquareCounter[q] -= fall[q];
-            while (lqSquareCounter[q] <= 0 && fall[q]) {
-                lqSquareCounter[q] += reload[q];
-                phase[q] = (phase[q] + 1) & 7;
-            }
-            if (phase[q] < duty[q])
-                sum += volume[q];
+    int32_t counter0 = lqSquareCounter[0], counter1 = lqSquareCounter[1];
+    while (t < end) {
+        // The sixteenths before the next event all add the same value.
+        int32_t run = end - t;
+        int32_t steps = Apu_StepsBeforeReload(counter0, fall[0]);
+        if (steps < run)
+            run = steps;
+        steps = Apu_StepsBeforeReload(counter1, fall[1]);
+        if (steps < run)
+            run = steps;
+        if (run > 0) {
+            int sum = (phase[0] < duty[0] ? volume[0] : 0) + (phase[1] < duty[1] ? volume[1] : 0);
+            Apu_AddSixteenths(t, run, SQUARE_MIX_TABLE[sum]);
+            counter0 -= run * fall[0];
+            counter1 -= run * fall[1];
+            t += run;
+            if (t >= end)
+                break;
         }
+        // The event's sixteenth.
+        counter0 -= fall[0];
+        while (counter0 <= 0 && fall[0]) {
+            counter0 += reload[0];
+            phase[0] = (phase[0] + 1) & 7;
+        }
+        counter1 -= fall[1];
+        while (counter1 <= 0 && fall[1]) {
+            counter1 += reload[1];
+            phase[1] = (phase[1] + 1) & 7;
+        }
+        int sum = (phase[0] < duty[0] ? volume[0] : 0) + (phase[1] < duty[1] ? volume[1] : 0);
         ApuSampleSums[t >> 4] += SQUARE_MIX_TABLE[sum];
+        t++;
     }
+    lqSquareCounter[0] = counter0;
+    lqSquareCounter[1] = counter1;
     s.squarePhase[0] = phase[0];
     s.squarePhase[1] = phase[1];
 }
@@ -320,26 +393,63 @@ void Apu_RenderTndLq(void)
     int noiseAmplitude = noiseMoves ? 2 * Apu_EnvelopeVolume(s.envelopes[2]) : 0;
     int32_t noiseReload = NOISE_HALF_PERIODS[s.regs[0xE] & 0x0F] << 18;
     int32_t fall = int32_t(apuCounterStep);
+    int32_t triangleFall = triangleMoves ? fall : 0;
+    int32_t noiseFall = noiseMoves ? fall : 0;
     uint8_t position = s.trianglePosition;
+    int32_t triangleCounter = lqTriangleCounter, noiseCounter = lqNoiseCounter;
 
-    for (; t < end; t++) {
+    if (noiseMoves && noiseAmplitude == 0) {
+        // A silent noise channel only shifts its register: count its reloads over the
+        // whole call (the same counter and shifts as sixteenth by sixteenth).
+        int64_t left = int64_t(noiseCounter) - int64_t(end - t) * fall;
+        uint32_t reloads = 0;
+        if (left <= 0) {
+            reloads = uint32_t(-left / noiseReload) + 1;
+            left += int64_t(reloads) * noiseReload;
+        }
+        noiseCounter = int32_t(left);
+        Apu_ShiftNoiseTimes(reloads);
+        noiseMoves = 0;
+        noiseFall = 0;
+    }
+    while (t < end) {
+        int32_t run = end - t;
+        int32_t steps = Apu_StepsBeforeReload(triangleCounter, triangleFall);
+        if (steps < run)
+            run = steps;
+        steps = Apu_StepsBeforeReload(noiseCounter, noiseFall);
+        if (steps < run)
+            run = steps;
+        if (run > 0) {
+            int noise = (s.noiseShift & 0x4000) ? 0 : noiseAmplitude;
+            Apu_AddSixteenths(t, run,
+                              TND_MIX_TABLE[dac + 3 * Apu_TriangleLevel(position) + noise]);
+            triangleCounter -= run * triangleFall;
+            noiseCounter -= run * noiseFall;
+            t += run;
+            if (t >= end)
+                break;
+        }
         if (triangleMoves) {
-            lqTriangleCounter -= fall;
-            while (lqTriangleCounter <= 0) {
-                lqTriangleCounter += triangleReload;
+            triangleCounter -= fall;
+            while (triangleCounter <= 0) {
+                triangleCounter += triangleReload;
                 position = (position + 1) & 31;
             }
         }
         if (noiseMoves) {
-            lqNoiseCounter -= fall;
-            while (lqNoiseCounter <= 0) {
-                lqNoiseCounter += noiseReload;
+            noiseCounter -= fall;
+            while (noiseCounter <= 0) {
+                noiseCounter += noiseReload;
                 Apu_ShiftNoise();
             }
         }
         int noise = (s.noiseShift & 0x4000) ? 0 : noiseAmplitude;
         ApuSampleSums[t >> 4] += TND_MIX_TABLE[dac + 3 * Apu_TriangleLevel(position) + noise];
+        t++;
     }
+    lqTriangleCounter = triangleCounter;
+    lqNoiseCounter = noiseCounter;
     s.trianglePosition = position;
 }
 
