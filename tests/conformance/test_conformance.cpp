@@ -31,6 +31,15 @@ struct ConformanceRow {
     bool pal;                                // run as PAL
 };
 
+// The behaviours of this system that explain the expected failures.
+static const char LENGTH_28[] = "length table entry 14 is 28 (the console's is 26)";
+static const char FRAME_IRQ_4017[] = "every $4017 write clears the frame-IRQ flag and restarts at step 1";
+static const char NO_JITTER[] = "no clock jitter: sound timing is instruction-granular";
+static const char DMC_FLAG[] = "the sample IRQ flag is set at the end of a sample even while disabled";
+static const char FIRST_IRQ[] = "the first frame IRQ comes about 7457 cycles after power or reset";
+static const char DMA_PLAIN[] = "sprite DMA costs exactly 512 cycles and sample fetches never re-read "
+                                "the register the processor reads";
+
 // clang-format off
 static const ConformanceRow ConformanceTable[] = {
     // path under testroms/                                                  via    frames expect failsWith reason
@@ -71,6 +80,38 @@ static const ConformanceRow ConformanceTable[] = {
     { "nes-test-roms/cpu_reset/ram_after_reset.nes",                         P6000R, 3600, PASS,  0, "", false },
     { "nes-test-roms/cpu_reset/registers.nes",                               P6000R, 3600, XFAIL, 2,
       "reset leaves S as it was (0 after power-on) and forces P to $04", false },
+    // ---- sound unit ----
+    { "nes-test-roms/apu_test/rom_singles/1-len_ctr.nes",                    P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/apu_test/rom_singles/2-len_table.nes",                  P6000,  3600, XFAIL, 1, LENGTH_28, false },
+    { "nes-test-roms/apu_test/rom_singles/3-irq_flag.nes",                   P6000,  3600, XFAIL, 6, FRAME_IRQ_4017, false },
+    { "nes-test-roms/apu_test/rom_singles/4-jitter.nes",                     P6000,  3600, XFAIL, 2, NO_JITTER, false },
+    { "nes-test-roms/apu_test/rom_singles/5-len_timing.nes",                 P6000,  3600, XFAIL, 2, NO_JITTER, false },
+    { "nes-test-roms/apu_test/rom_singles/6-irq_flag_timing.nes",            P6000,  3600, XFAIL, 2, NO_JITTER, false },
+    { "nes-test-roms/apu_test/rom_singles/7-dmc_basics.nes",                 P6000,  3600, XFAIL, 8, DMC_FLAG, false },
+    { "nes-test-roms/apu_test/rom_singles/8-dmc_rates.nes",                  P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/blargg_apu_2005.07.30/01.len_ctr.nes",                  PF0,    1800, PASS,  0, "", false },
+    { "nes-test-roms/blargg_apu_2005.07.30/02.len_table.nes",                PF0,    1800, XFAIL, 2, LENGTH_28, false },
+    { "nes-test-roms/blargg_apu_2005.07.30/03.irq_flag.nes",                 PF0,    1800, XFAIL, 6, FRAME_IRQ_4017, false },
+    { "nes-test-roms/blargg_apu_2005.07.30/04.clock_jitter.nes",             PF0,    1800, XFAIL, 2, NO_JITTER, false },
+    { "nes-test-roms/blargg_apu_2005.07.30/05.len_timing_mode0.nes",         PF0,    1800, XFAIL, 2, NO_JITTER, false },
+    { "nes-test-roms/blargg_apu_2005.07.30/06.len_timing_mode1.nes",         PF0,    1800, XFAIL, 2, NO_JITTER, false },
+    { "nes-test-roms/blargg_apu_2005.07.30/07.irq_flag_timing.nes",          PF0,    1800, XFAIL, 2, NO_JITTER, false },
+    { "nes-test-roms/blargg_apu_2005.07.30/08.irq_timing.nes",               PF0,    1800, XFAIL, 2, NO_JITTER, false },
+    { "nes-test-roms/blargg_apu_2005.07.30/09.reset_timing.nes",             PF0,    1800, XFAIL, 3, FIRST_IRQ, false },
+    { "nes-test-roms/blargg_apu_2005.07.30/10.len_halt_timing.nes",          PF0,    1800, PASS,  0, "", false },
+    { "nes-test-roms/blargg_apu_2005.07.30/11.len_reload_timing.nes",        PF0,    1800, XFAIL, 5, NO_JITTER, false },
+    { "nes-test-roms/pal_apu_tests/01.len_ctr.nes",                          PF8,    1800, PASS,  0, "", true },
+    { "nes-test-roms/pal_apu_tests/02.len_table.nes",                        PF8,    1800, XFAIL, 16, LENGTH_28, true },
+    { "nes-test-roms/pal_apu_tests/03.irq_flag.nes",                         PF8,    1800, XFAIL, 6, FRAME_IRQ_4017, true },
+    { "nes-test-roms/pal_apu_tests/04.clock_jitter.nes",                     PF8,    1800, XFAIL, 2, NO_JITTER, true },
+    { "nes-test-roms/pal_apu_tests/05.len_timing_mode0.nes",                 PF8,    1800, XFAIL, 2, NO_JITTER, true },
+    { "nes-test-roms/pal_apu_tests/06.len_timing_mode1.nes",                 PF8,    1800, XFAIL, 2, NO_JITTER, true },
+    { "nes-test-roms/pal_apu_tests/07.irq_flag_timing.nes",                  PF8,    1800, XFAIL, 2, NO_JITTER, true },
+    { "nes-test-roms/pal_apu_tests/08.irq_timing.nes",                       PF8,    1800, XFAIL, 3, NO_JITTER, true },
+    { "nes-test-roms/pal_apu_tests/10.len_halt_timing.nes",                  PF8,    1800, XFAIL, 2, NO_JITTER, true },
+    { "nes-test-roms/pal_apu_tests/11.len_reload_timing.nes",                PF8,    1800, XFAIL, 2, NO_JITTER, true },
+    { "nes-test-roms/sprdma_and_dmc_dma/sprdma_and_dmc_dma.nes",             P6000,  3600, XFAIL, 1, DMA_PLAIN, false },
+    { "nes-test-roms/sprdma_and_dmc_dma/sprdma_and_dmc_dma_512.nes",         P6000,  3600, XFAIL, 1, DMA_PLAIN, false },
 };
 // clang-format on
 
