@@ -122,6 +122,7 @@ void Ui_UserSetText(PlatDlg *dlg, UiControl *ctl, const std::string &text);
 void Ui_UserClick(PlatDlg *dlg, UiControl *ctl);
 void Ui_UserSelect(PlatDlg *dlg, UiControl *ctl, int index, int code);
 void Ui_UserScroll(PlatDlg *dlg, UiControl *ctl, int code, int pos);
+// Destroys every dialog (each gets DESTROY), as a reset of the headless backend does.
 void Ui_ForgetAll(void);
 
 // ---- Provided by each backend -----------------------------------------------------------

@@ -956,13 +956,9 @@ void Ui_UserScroll(PlatDlg *dlg, UiControl *ctl, int code, int pos)
 
 void Ui_ForgetAll(void)
 {
-    std::vector<PlatDlg *> all = uiDialogs;
-    for (PlatDlg *dlg : all) {
-        dlg->alive = false;
-        UiBk_DialogGone(dlg);
-        uiGraveyard.push_back(dlg);
-    }
-    uiDialogs.clear();
+    // Newest first, each with its DESTROY, so that the front end forgets its handles.
+    while (!uiDialogs.empty())
+        Ui_Kill(uiDialogs.back());           // takes it out of the list
     uiMainDisabled = 0;
     Ui_CollectGarbage();
 }

@@ -119,6 +119,10 @@ TEST_F(MsgLogTest, WindowOpensOnceFollowsNewMessagesAndCloses)
     EXPECT_EQ(WindowText(), "first\r\nsecond\r\nthird\r\n");
     EXPECT_TRUE(PlatTest_CloseBox(msgLogWindow)); // the close box closes it too
     EXPECT_EQ(msgLogWindow, nullptr);
+
+    MsgLog_Show();
+    PlatTest_Reset();                        // the window goes, and its handle with it
+    EXPECT_EQ(msgLogWindow, nullptr);
 }
 
 // 64 messages of 2,000 bytes need 128,000 bytes: the text keeps the newest whole
