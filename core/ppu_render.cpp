@@ -22,14 +22,12 @@ static PpuRenderState Ppu_InitialRenderState(void)
 }
 PpuRenderState ppuRender = Ppu_InitialRenderState();
 
-// Expansion tables: nibble k (bits 4k..4k+3) is pixel k, the leftmost in nibble 0.
-// PatternLowNibbles puts bit 7-k of a pattern byte into bit 0 of nibble k,
-// PatternHighNibbles into bit 1; AttributeNibbles[pair][fineX] puts the attribute of the
-// tile under pixel k into bits 2-3 (the older tile while fineX + k < 8). OR-ing one entry
-// of each gives eight palette indices (attribute x 4 + colour) at once.
+// Expansion tables for the sprites: nibble k (bits 4k..4k+3) is pixel k, the leftmost in
+// nibble 0. PatternLowNibbles puts bit 7-k of a pattern byte into bit 0 of nibble k,
+// PatternHighNibbles into bit 1, so one OR gives the eight 2-bit colours of a row.
+// (The background goes four pixels at a time through QuadPixels below.)
 static uint32_t PatternLowNibbles[256];
 static uint32_t PatternHighNibbles[256];
-static uint32_t AttributeNibbles[16][8];
 static uint8_t BitReverse[256];
 
 void Ppu_Init(void)
@@ -45,16 +43,6 @@ void Ppu_Init(void)
         PatternLowNibbles[byte] = low;
         PatternHighNibbles[byte] = low << 1;
         BitReverse[byte] = (uint8_t)reversed;
-    }
-    for (uint32_t pair = 0; pair < 16; pair++) {
-        for (uint32_t fine = 0; fine < 8; fine++) {
-            uint32_t nibbles = 0;
-            for (uint32_t k = 0; k < 8; k++) {
-                uint32_t attribute = (fine + k < 8) ? (pair & 3) : (pair >> 2);
-                nibbles |= (attribute << 2) << (4 * k);
-            }
-            AttributeNibbles[pair][fine] = nibbles;
-        }
     }
 }
 
@@ -100,30 +88,50 @@ enum BackgroundPath {
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are stored as 64-bit words");
 
-// Two pixels per look-up: entry i is the colour of nibble index i & 15 in the low byte and
-// of i >> 4 in the high byte, for the palette in pixelPairPalette. Rebuilt when the
-// background palette differs from it (rarely more than once a frame), so the colours are
-// still the palette's at the moment the tile is drawn.
-static uint8_t pixelPairPalette[16];
-static uint16_t PixelPairs[256];
+// Four pixels per look-up: QuadPixels[a][l | h << 4] holds, byte k for pixel k, the
+// colours of four pixels of attribute a whose low-plane bits are the nibble l and
+// high-plane bits the nibble h (leftmost pixel in bit 3), for the palette in
+// quadPalette. Rebuilt when the background palette differs from it (rarely more than
+// once a frame), so the colours are still the palette's at the moment a tile is drawn.
+static uint8_t quadPalette[16];
+static uint32_t QuadPixels[4][256];
 
-static void Ppu_PreparePixelPairs(void)
+static void Ppu_PrepareQuadPixels(void)
 {
-    if (memcmp(pixelPairPalette, PaletteRam, sizeof pixelPairPalette) == 0)
+    if (memcmp(quadPalette, PaletteRam, sizeof quadPalette) == 0)
         return;
-    memcpy(pixelPairPalette, PaletteRam, sizeof pixelPairPalette);
-    for (uint32_t i = 0; i < 256; i++)
-        PixelPairs[i] = (uint16_t)(pixelPairPalette[i & 15] | pixelPairPalette[i >> 4] << 8);
+    memcpy(quadPalette, PaletteRam, sizeof quadPalette);
+    for (uint32_t a = 0; a < 4; a++) {
+        for (uint32_t i = 0; i < 256; i++) {
+            uint32_t quad = 0;
+            for (uint32_t k = 0; k < 4; k++) {
+                uint32_t colour = ((i >> (3 - k)) & 1) | (((i >> (7 - k)) & 1) << 1);
+                quad |= (uint32_t)quadPalette[a * 4 + colour] << (8 * k);
+            }
+            QuadPixels[a][i] = quad;
+        }
+    }
 }
 
-// Eight pixels in one store; byte 0 is the leftmost pixel.
-static inline void Ppu_DrawTile(uint8_t *out, uint32_t low, uint32_t high, uint32_t attributes)
+// Eight pixels of one attribute from the two pattern bytes.
+static inline uint64_t Ppu_TilePixels(uint32_t attribute, uint32_t low, uint32_t high)
 {
-    uint32_t indices = PatternLowNibbles[low] | PatternHighNibbles[high] | attributes;
-    uint64_t pixels = (uint64_t)PixelPairs[indices & 0xFF] |
-                      (uint64_t)PixelPairs[(indices >> 8) & 0xFF] << 16 |
-                      (uint64_t)PixelPairs[(indices >> 16) & 0xFF] << 32 |
-                      (uint64_t)PixelPairs[indices >> 24] << 48;
+    const uint32_t *quads = QuadPixels[attribute];
+    return (uint64_t)quads[(low >> 4) | (high & 0xF0)] |
+           (uint64_t)quads[(low & 0x0F) | ((high & 0x0F) << 4)] << 32;
+}
+
+// Eight pixels in one store; byte 0 is the leftmost pixel. With fine X the first
+// 8 - fineX pixels lie on the older tile and take its attribute, the rest the newer's.
+static inline void Ppu_DrawTile(uint8_t *out, uint32_t low, uint32_t high, uint32_t pair,
+                                uint32_t fineX)
+{
+    uint32_t older = pair & 3, newer = pair >> 2;
+    uint64_t pixels = Ppu_TilePixels(older, low, high);
+    if (fineX != 0 && older != newer) {
+        uint64_t olderMask = ~0ull >> (8 * fineX);
+        pixels = (pixels & olderMask) | (Ppu_TilePixels(newer, low, high) & ~olderMask);
+    }
     memcpy(out, &pixels, 8);
 }
 
@@ -136,7 +144,7 @@ static void Ppu_RenderTiles(int32_t first, int32_t end, uint32_t patternBase)
     const uint32_t fineX = ppuState.fineX & 7;
     const uint32_t shift = 8 - fineX;
     uint8_t *out = r.output;
-    Ppu_PreparePixelPairs();
+    Ppu_PrepareQuadPixels();
     // The maps cannot change during a call except through the address hook (a board
     // switching banks on a fetch), so only the hooked path reads them afresh.
     uint8_t *nametables[4];
@@ -159,8 +167,8 @@ static void Ppu_RenderTiles(int32_t first, int32_t end, uint32_t patternBase)
 
     for (int32_t j = first; j < end; j++) {
         if (j >= 2) {
-            Ppu_DrawTile(out, (shiftLow >> shift) & 0xFF, (shiftHigh >> shift) & 0xFF,
-                         AttributeNibbles[pair][fineX]);
+            Ppu_DrawTile(out, (shiftLow >> shift) & 0xFF, (shiftHigh >> shift) & 0xFF, pair,
+                         fineX);
             out += 8;
         }
 
