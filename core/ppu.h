@@ -156,8 +156,6 @@ void Ppu_SetSpriteLimit(int noLimit);
 // For each argument: negative leaves the flag, 2 toggles it, other values set it to
 // (value != 0).
 void Ppu_SetLayerHiding(int hideSprites, int hideBackground);
-// The current layer hiding flags (either pointer may be null).
-void Ppu_GetLayerHiding(int *hideSprites, int *hideBackground);
 
 // ---- Between the frame loop and the renderer (core/ppu_frame.cpp, core/ppu_render.cpp).
 

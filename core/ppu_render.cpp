@@ -67,14 +67,6 @@ void Ppu_SetLayerHiding(int hideSprites, int hideBackground)
     Ppu_ApplyHiding(&ppuRender.hideBackground, hideBackground);
 }
 
-void Ppu_GetLayerHiding(int *hideSprites, int *hideBackground)
-{
-    if (hideSprites)
-        *hideSprites = ppuRender.hideSprites;
-    if (hideBackground)
-        *hideBackground = ppuRender.hideBackground;
-}
-
 // ---- Background
 
 enum BackgroundPath {

@@ -327,14 +327,11 @@ TEST_F(PpuRender, LayerHidingChangesOnlyTheNamedFlag)
 {
     Ppu_SetLayerHiding(0, 1);
     Ppu_SetLayerHiding(1, -1);
-    int sprites, background;
-    Ppu_GetLayerHiding(&sprites, &background);
-    EXPECT_EQ(sprites, 1);
-    EXPECT_EQ(background, 1);
+    EXPECT_EQ(ppuRender.hideSprites, 1);
+    EXPECT_EQ(ppuRender.hideBackground, 1);
     Ppu_SetLayerHiding(2, 2);
-    Ppu_GetLayerHiding(&sprites, &background);
-    EXPECT_EQ(sprites, 0);
-    EXPECT_EQ(background, 0);
+    EXPECT_EQ(ppuRender.hideSprites, 0);
+    EXPECT_EQ(ppuRender.hideBackground, 0);
 
     for (int i = 0; i < 0x3C0; i++)
         NametableRam[i] = 2;
