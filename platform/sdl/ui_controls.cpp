@@ -11,6 +11,23 @@
 #include "platform/sdl/ui_sdl.h"
 
 static bool uiEnterTaken;                    // a list view used this frame's Enter
+static const UiHost *uiDrawHost;             // the window being drawn
+
+bool UiSdl_KeyPressed(const UiHost *host, int scancode, bool repeat)
+{
+    if (!host)
+        return false;
+    for (int key : host->keys)
+        if ((key & 0xFFFF) == scancode && (repeat || !(key & UI_KEY_REPEAT)))
+            return true;
+    return false;
+}
+
+static bool UiSdl_EnterPressed(void)
+{
+    return UiSdl_KeyPressed(uiDrawHost, SDL_SCANCODE_RETURN, false) ||
+           UiSdl_KeyPressed(uiDrawHost, SDL_SCANCODE_KP_ENTER, false);
+}
 static bool uiFieldEnter;                    // Enter was pressed in a single-line field
 
 static UiAction UiSdl_Action(int kind, PlatDlg *dlg, int ctl)
@@ -71,8 +88,7 @@ static void UiSdl_Edit(PlatDlg *dlg, int index, UiControl &ctl, UiSdlControl &sc
     }
     // Enter in a single-line field presses the default button, as in the system's dialogs.
     if (!(ctl.style & PLAT_CS_MULTILINE) && (ImGui::IsItemActive() || ImGui::IsItemDeactivated()) &&
-        (ImGui::IsKeyPressed(SDL_SCANCODE_RETURN, false) ||
-         ImGui::IsKeyPressed(SDL_SCANCODE_KP_ENTER, false)))
+        UiSdl_EnterPressed())
         uiFieldEnter = true;
     if (ImGui::IsItemDeactivated())
         UiSdl_Queue(UiSdl_Action(UI_ACT_KILLFOCUS, dlg, index));
@@ -126,13 +142,11 @@ static void UiSdl_Combo(PlatDlg *dlg, int index, UiControl &ctl, UiSdlControl &s
     sc.comboOpen = open;
 }
 
-// The keys pressed in this frame, as DIK codes.
+// The keys pressed since the last frame, as DIK codes.
 static void UiSdl_PressedKeys(std::vector<int> *diks)
 {
-    for (int sc = 0; sc < 512; sc++) {
-        if (!ImGui::IsKeyPressed(sc, false))
-            continue;
-        int dik = PlatKey_DikFromScancode(sc);
+    for (int key : uiDrawHost->keys) {
+        int dik = PlatKey_DikFromScancode(key & 0xFFFF);
         if (dik)
             diks->push_back(dik);
     }
@@ -217,8 +231,7 @@ static void UiSdl_ListView(PlatDlg *dlg, int index, UiControl &ctl, UiSdlControl
     }
     // Enter activates the selected row, as in the system's list view.
     if (ctl.sel >= 0 && ImGui::IsWindowFocused(ImGuiFocusedFlags_ChildWindows) &&
-        (ImGui::IsKeyPressed(SDL_SCANCODE_RETURN, false) ||
-         ImGui::IsKeyPressed(SDL_SCANCODE_KP_ENTER, false))) {
+        UiSdl_EnterPressed()) {
         UiAction action = UiSdl_Action(UI_ACT_SELECT, dlg, index);
         action.pos = ctl.sel;
         action.code = PLAT_N_ITEMACTIVATE;
@@ -315,13 +328,13 @@ static void UiSdl_ScrollBar(PlatDlg *dlg, int index, UiControl &ctl, UiSdlContro
             for (int i = 0; i < notches; i++)
                 UiSdl_QueueScroll(dlg, index, code, ctl.pos);
         }
-        if (ImGui::IsKeyPressed(SDL_SCANCODE_PAGEUP))
+        if (UiSdl_KeyPressed(uiDrawHost, SDL_SCANCODE_PAGEUP, true))
             UiSdl_QueueScroll(dlg, index, PLAT_SB_PAGEUP, ctl.pos);
-        if (ImGui::IsKeyPressed(SDL_SCANCODE_PAGEDOWN))
+        if (UiSdl_KeyPressed(uiDrawHost, SDL_SCANCODE_PAGEDOWN, true))
             UiSdl_QueueScroll(dlg, index, PLAT_SB_PAGEDOWN, ctl.pos);
-        if (ImGui::IsKeyPressed(SDL_SCANCODE_HOME, false))
+        if (UiSdl_KeyPressed(uiDrawHost, SDL_SCANCODE_HOME, false))
             UiSdl_QueueScroll(dlg, index, PLAT_SB_TOP, ctl.pos);
-        if (ImGui::IsKeyPressed(SDL_SCANCODE_END, false))
+        if (UiSdl_KeyPressed(uiDrawHost, SDL_SCANCODE_END, false))
             UiSdl_QueueScroll(dlg, index, PLAT_SB_BOTTOM, ctl.pos);
     }
     (void)sc;
@@ -416,6 +429,7 @@ void UiSdl_DrawDialog(PlatDlg *dlg, UiHost *host)
     bool focusChanged = data->focusVersion != dlg->focusVersion;
     data->focusVersion = dlg->focusVersion;
     bool hasButtons = false;
+    uiDrawHost = host;
     uiEnterTaken = false;
     uiFieldEnter = false;
     ImGui::BeginDisabled(!takesInput);
@@ -498,10 +512,9 @@ void UiSdl_DrawDialog(PlatDlg *dlg, UiHost *host)
     }
     if (io.WantTextInput)
         return;
-    for (int sc = 0; sc < 512; sc++) {
-        if (!ImGui::IsKeyPressed(sc, true))
-            continue;
-        bool repeat = !ImGui::IsKeyPressed(sc, false);
+    for (int key : host->keys) {
+        int sc = key & 0xFFFF;
+        bool repeat = (key & UI_KEY_REPEAT) != 0;
         bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
         if (enter && uiEnterTaken)
             continue;

@@ -129,7 +129,7 @@ void UiBk_DialogShown(PlatDlg *dlg)
         data->failed = true;
         return;
     }
-    data->own = new UiHost{window, renderer, UiSdl_NewContext(window, renderer), true};
+    data->own = new UiHost{window, renderer, UiSdl_NewContext(window, renderer), true, {}};
     data->shownTitle = dlg->title;
     data->posVersion = dlg->posVersion;
 }
@@ -171,6 +171,7 @@ void PlatUiSdl_Init(void)
     uiMainHost.renderer = PlatSdl_MainRenderer();
     uiMainHost.ctx = UiSdl_NewContext(uiMainHost.window, uiMainHost.renderer);
     uiMainHost.own = false;
+    uiMainHost.keys.clear();
     uiMainReady = true;
 }
 
@@ -243,6 +244,9 @@ bool PlatUiSdl_HandleEvent(const SDL_Event *event)
     if (PlatDlg *dlg = UiSdl_DialogOfWindow(windowId)) {
         UiSdlDialog *data = UiSdl_Data(dlg);
         UiSdl_Feed(data->own->ctx, event);
+        if (event->type == SDL_KEYDOWN)
+            data->own->keys.push_back(event->key.keysym.scancode |
+                                      (event->key.repeat ? UI_KEY_REPEAT : 0));
         if (event->type == SDL_WINDOWEVENT) {
             UiAction action = {};
             action.dlg = dlg;
@@ -272,6 +276,9 @@ bool PlatUiSdl_HandleEvent(const SDL_Event *event)
     if (!uiMainReady || !main || windowId != SDL_GetWindowID(main))
         return false;                        // a window that is gone
     UiSdl_Feed(uiMainHost.ctx, event);
+    if (event->type == SDL_KEYDOWN)
+        uiMainHost.keys.push_back(event->key.keysym.scancode |
+                                  (event->key.repeat ? UI_KEY_REPEAT : 0));
     if (!input)
         return false;                        // the window layer follows its own state
     // The main window takes no input while a modal dialog it owns runs, nor while the
@@ -484,6 +491,7 @@ static void UiSdl_DrawOwnDialog(PlatDlg *dlg)
     ImGui::End();
     ImGui::PopStyleVar();
     ImGui::Render();
+    host->keys.clear();
     UiSdl_RenderOwn(host);
     SDL_RenderPresent(host->renderer);
 }
@@ -507,6 +515,7 @@ static void UiSdl_RunFrame(void)
                 UiSdl_DrawHostedDialog(dlg);
         uiMainTakesKeys = uiMainTakesKeys || ImGui::GetIO().WantTextInput;
         ImGui::Render();                     // drawn by PlatUiSdl_DrawMain at the present
+        uiMainHost.keys.clear();
     }
     std::vector<PlatDlg *> snapshot = uiDialogs;
     for (PlatDlg *dlg : snapshot)

@@ -19,7 +19,17 @@ struct UiHost {
     SDL_Renderer *renderer;
     ImGuiContext *ctx;
     bool own;                                // created by the UI (a dialog's window)
+    // Keys that went down on the window since its last frame: the scan code, with
+    // UI_KEY_REPEAT for an auto-repeat. Kept apart from ImGui's key state, which loses a
+    // press and release that fall into one frame.
+    std::vector<int> keys;
 };
+
+enum { UI_KEY_REPEAT = 0x10000 };
+
+// True when the key went down on the host's window since its last frame (auto-repeats
+// count when repeat is set).
+bool UiSdl_KeyPressed(const UiHost *host, int scancode, bool repeat);
 
 struct UiCanvasTexture {
     SDL_Texture *texture;

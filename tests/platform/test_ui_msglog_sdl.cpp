@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -391,6 +392,77 @@ TEST_F(UiSdl, FileDialogsListFoldersFirstAndAcceptAChoice)
         std::remove((dir + name).c_str());
     rmdir((dir + "/sub").c_str());
     rmdir(dir.c_str());
+}
+
+void PushKey(SDL_Window *window, SDL_Scancode sc)
+{
+    for (uint32_t type : {(uint32_t)SDL_KEYDOWN, (uint32_t)SDL_KEYUP}) {
+        SDL_Event e = {};
+        e.type = type;
+        e.key.windowID = SDL_GetWindowID(window);
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+        SDL_PushEvent(&e);
+    }
+}
+
+std::vector<std::string> seen;
+intptr_t RecordingProc(PlatDlg *dlg, const PlatDlgEvent *e)
+{
+    (void)dlg;
+    if (e->kind == PLAT_DLG_COMMAND)
+        seen.push_back("cmd " + std::to_string(e->id) + "/" + std::to_string(e->code));
+    if (e->kind == PLAT_DLG_KEY)
+        seen.push_back("key " + std::to_string(e->code));
+    return 1;
+}
+
+// Typing reaches a number field within its limit, Enter presses the default button, and
+// a dialog without OK and Cancel gets the keys themselves as DIK codes.
+TEST_F(UiSdl, TypingAndKeysReachTheDialog)
+{
+    const PlatControl form[] = {{PLAT_CTL_EDIT, 200, "", 0, 0, 100, 20, PLAT_CS_NUMBER},
+                                {PLAT_CTL_BUTTON, 1, "OK", 380, 260, 76, 24, PLAT_CS_DEFAULT}};
+    const PlatDlgTemplate formTpl = {"FORM", "Form", form, 2, 460, 290};
+    PlatDlg *d = PlatDlg_CreateModeless(&formTpl, RecordingProc, nullptr, nullptr);
+    ASSERT_NE(d, nullptr);
+    PlatCtl_LimitText(d, 200, 3);
+    SDL_Window *window = ((UiSdlDialog *)d->host)->own->window;
+    Pump(3);
+    Click(window, 8 + 50, 8 + 10);
+    Pump(3);
+    seen.clear();
+    SDL_Event text = {};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = SDL_GetWindowID(window);
+    std::snprintf(text.text.text, sizeof text.text.text, "12a45");
+    SDL_PushEvent(&text);
+    Pump(3);
+    char buf[16];
+    PlatCtl_GetText(d, 200, buf, sizeof buf);
+    EXPECT_STREQ(buf, "124");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), "cmd 200/5");
+    seen.clear();
+    PushKey(window, SDL_SCANCODE_RETURN);
+    Pump(3);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "cmd 1/0"), seen.end());
+    PlatDlg_Destroy(d);
+
+    const PlatControl capture[] = {{PLAT_CTL_STATIC, 100, "", 0, 0, 200, 20, 0},
+                                   {PLAT_CTL_BUTTON, 201, "Close", 380, 260, 76, 24, 0}};
+    const PlatDlgTemplate captureTpl = {"DWBDIALOG", "DWB!", capture, 2, 460, 290};
+    d = PlatDlg_CreateModeless(&captureTpl, RecordingProc, nullptr, nullptr);
+    ASSERT_NE(d, nullptr);
+    window = ((UiSdlDialog *)d->host)->own->window;
+    Pump(3);
+    seen.clear();
+    PushKey(window, SDL_SCANCODE_Z);
+    PushKey(window, SDL_SCANCODE_ESCAPE);
+    Pump(3);
+    EXPECT_EQ(seen, (std::vector<std::string>{"key 44", "key 1"})); // Z 0x2C, Escape 0x01
+    PlatDlg_Destroy(d);
 }
 
 } // namespace
