@@ -163,10 +163,7 @@ uint8_t *Cart_CpuBytePointer(uint32_t address)
 
 uint8_t Cart_Read(uint32_t address)
 {
-    const CartCpuPage &page = CpuPageMap[(address >> 11) & 31];
-    if (!page.base)
-        return cpuState.dataBus;
-    return page.base[address & page.mask];
+    return Cart_ReadDirect(address);
 }
 
 void Cart_Write(uint32_t address, uint8_t value)

@@ -17,6 +17,8 @@
 
 #include <cstdint>
 
+#include "cpu/cpu.h"
+
 // ---- Chip slots ------------------------------------------------------------------------
 
 constexpr int CART_CHIP_SLOTS = 32;
@@ -112,6 +114,16 @@ uint8_t *Cart_CpuBytePointer(uint32_t address);
 uint8_t Cart_Read(uint32_t address);
 void Cart_Write(uint32_t address, uint8_t value);
 uint8_t Cart_ReadOrOpenBus(uint32_t address);
+
+// Cart_Read's body. The processor's fast loop reads through it directly wherever
+// Cart_Read is the installed handler, saving the indirect call.
+inline uint8_t Cart_ReadDirect(uint32_t address)
+{
+    const CartCpuPage &page = CpuPageMap[(address >> 11) & 31];
+    if (!page.base)
+        return cpuState.dataBus;
+    return page.base[address & page.mask];
+}
 
 // ---- Program mapping (no picture catch-up) --------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/apu.h"
+#include "core/cart.h"
 #include "cpu/opcodes.h"
 
 CpuState cpuState;
@@ -64,9 +65,12 @@ StateEntry CpuTimingStateEntries[] = {
 // The fast loop's bus: tables for everything but the zero page and the stack page, which
 // are read and written in InternalRam directly.
 struct Cpu_FastAccess {
+    // Cartridge memory (where Cart_Read serves the address) is read from the page map
+    // in line: the same byte the handler would return.
     static CPU_INLINE uint8_t Read(uint32_t address)
     {
-        uint8_t v = BusReadTable[address](address);
+        ReadHandler handler = BusReadTable[address];
+        uint8_t v = handler == Cart_Read ? Cart_ReadDirect(address) : handler(address);
         cpuState.dataBus = v;
         return v;
     }
@@ -94,23 +98,9 @@ struct Cpu_FastAccess {
     }
 };
 
-// The registers the fast loop keeps in locals: no handler looks at them during an
-// instruction (only the debugger does, in the hooked loop), so they need not be reloaded
-// after every bus call. They are written back at every fetch and at return, so cycle
-// hooks and everything between slices see them current.
-struct Cpu_FastRegisters {
-    uint8_t a, x, y, s, p;
-};
-
-static CPU_INLINE void Cpu_StoreRegisters(const Cpu_FastRegisters &r)
-{
-    cpuState.a = r.a;
-    cpuState.x = r.x;
-    cpuState.y = r.y;
-    cpuState.s = r.s;
-    cpuState.p = r.p;
-}
-
+// The registers live in cpuState itself, as in the hooked loop: a handler or hook that
+// looks at them mid-slice sees them current. Only the program counter is a local,
+// stored at every fetch and at return.
 void Cpu_RunFast(int32_t dots)
 {
     CpuState &c = cpuState;
@@ -118,18 +108,16 @@ void Cpu_RunFast(int32_t dots)
     if (c.budget <= 0)
         return;
     uint16_t pc = c.pc;
-    Cpu_FastRegisters r = {c.a, c.x, c.y, c.s, c.p};
-    typedef Cpu_Modes<Cpu_FastAccess, Cpu_FastRegisters> Modes;
+    typedef Cpu_Modes<Cpu_FastAccess, CpuState> Modes;
     do {
         if (__builtin_expect(c.pendingInterrupts != 0, 0)) {
-            if (Modes::CheckInterrupts(r, pc) && c.budget <= 0) {
-                c.pAtFetch = r.p;
+            if (Modes::CheckInterrupts(c, pc) && c.budget <= 0) {
+                c.pAtFetch = c.p;
                 break;
             }
         }
-        c.pAtFetch = r.p;
+        c.pAtFetch = c.p;
         c.pc = pc;
-        Cpu_StoreRegisters(r);
         uint8_t opcode = Cpu_FastAccess::Read(pc);
         int32_t base = CPU_CYCLE_TABLE[opcode];
         int32_t cycles = c.extraCycles + base;
@@ -140,10 +128,9 @@ void Cpu_RunFast(int32_t dots)
             CpuCycleHook(cycles);
         Apu_CpuCycles(cycles);
         pc++;
-        Cpu_Execute<Cpu_FastAccess>(r, opcode, pc);
+        Cpu_Execute<Cpu_FastAccess>(c, opcode, pc);
     } while (c.budget > 0);
     c.pc = pc;
-    Cpu_StoreRegisters(r);
 }
 
 void Cpu_Init(void)
