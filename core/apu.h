@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "core/state.h"
+#include "cpu/cpu.h"
 
 // ---- Channel state --------------------------------------------------------------------
 
@@ -91,8 +92,24 @@ void Apu_WriteFrameCounter(uint32_t a, uint8_t v);
 uint8_t Apu_ReadStatus(uint32_t a);
 
 // Called by both CPU run loops at every opcode fetch, right after CpuCycleHook, with
-// the cycles charged since the previous fetch.
-void Apu_CpuCycles(int cycles);
+// the cycles charged since the previous fetch. Inline: at nearly every call nothing but
+// the two countdowns moves; Apu_ClockCycles does the rest.
+void Apu_ClockCycles(int cycles);
+inline void Apu_CpuCycles(int cycles)
+{
+    ApuState &s = apuState;
+    int32_t frame = s.frameCountdown - cycles * CPU_CYCLE_UNITS;
+    int32_t dmc = s.dmcCountdown - cycles;
+    if (__builtin_expect(frame > 0 && dmc > 0 && s.dmcPeriod > 0 && !s.powerStart &&
+                             (s.dmcBytesLeft <= 0 || s.dmcBufferFull),
+                         1)) {
+        // No frame step, no sample fetch, no output bit due.
+        s.frameCountdown = frame;
+        s.dmcCountdown = dmc;
+        return;
+    }
+    Apu_ClockCycles(cycles);
+}
 // One frame-counter step: frame IRQ, lengths and sweeps on even steps, linear counter and
 // envelopes on every step.
 void Apu_FrameStep(void);

@@ -348,7 +348,7 @@ void Apu_FrameStep(void)
     s.frameStep = uint8_t((step + 1) & 3);
 }
 
-void Apu_CpuCycles(int cycles)
+void Apu_ClockCycles(int cycles)
 {
     ApuState &s = apuState;
     if (s.powerStart) {
