@@ -269,6 +269,32 @@ TEST_F(UiSdl, PointerChoosesAMenuItemThroughTheMenuLoop)
     EXPECT_EQ(hookCalls, 1);
     EXPECT_FALSE(loopEvent);                 // the hook stood in for the event
     EXPECT_EQ(commands, std::vector<int>{130});
+
+    // Alt+F opens the same popup from the keyboard; the loop runs before it returns.
+    EXPECT_FALSE(PlatMenu_OpenByKey('q'));   // no popup has that mnemonic
+    PlatMenuLoopHook = [] {
+        hookCalls++;
+        // The pointer still rests on "Exit"; the button goes down a little later.
+        SDL_AddTimer(100, [](uint32_t, void *) -> uint32_t {
+            for (uint32_t type : {(uint32_t)SDL_MOUSEBUTTONDOWN, (uint32_t)SDL_MOUSEBUTTONUP}) {
+                SDL_Event e = {};
+                e.type = type;
+                e.button.windowID = SDL_GetWindowID(PlatSdl_MainWindow());
+                e.button.button = SDL_BUTTON_LEFT;
+                e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+                SDL_PushEvent(&e);
+            }
+            return 0;
+        }, nullptr);
+    };
+    EXPECT_TRUE(PlatMenu_OpenByKey('F'));
+    EXPECT_EQ(hookCalls, 2);
+    commands.clear();
+    PlatEvent event;
+    while (Plat_PollEvent(&event))
+        if (event.kind == PLAT_EV_MENU_COMMAND)
+            commands.push_back(event.command.id);
+    EXPECT_EQ(commands, std::vector<int>{130});
     PlatMenu_Destroy(menu);
 }
 
