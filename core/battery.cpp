@@ -20,7 +20,7 @@ void Cart_SaveBattery(const BoardRecord *record)
 {
     if (!Battery_Present(record))
         return;
-    char *name = Paths_Make(PATH_BATTERY, 0, nullptr);
+    char *name = Paths_Make(PATH_BATTERY, 0, "sav");
     if (!name)
         return;                              // the naming layer has reported why
     SafeFile *out = SafeFile_Begin(name);
@@ -41,7 +41,7 @@ void Cart_LoadBattery(BoardRecord *record)
 {
     if (!Battery_Present(record) || skipBatteryLoad)
         return;
-    char *name = Paths_Make(PATH_BATTERY, 0, nullptr);
+    char *name = Paths_Make(PATH_BATTERY, 0, "sav");
     if (!name)
         return;
     FILE *in = hostServices.Driver_OpenFile(name, "rb");
