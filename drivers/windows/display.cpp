@@ -18,6 +18,7 @@
 #include "drivers/windows/settings_dialogs.h"
 #include "drivers/windows/sound.h"
 #include "platform/plat_gfx.h"
+#include "platform/plat_menu.h"
 #include "platform/plat_sys.h"
 
 VideoModeDesc VIDEO_MODE_TABLE[VIDEO_MODE_COUNT] = {
@@ -200,7 +201,8 @@ static void Display_ApplyWindowSize(void)
     if (!Display_GetClientScreenRect(&client))
         return;
     int outerW, outerH;
-    PlatWin_AdjustRect(client.r - client.l, client.b - client.t, true, &outerW, &outerH);
+    PlatWin_AdjustRect(client.r - client.l, client.b - client.t, PlatMenu_IsAttached(), &outerW,
+                       &outerH);
     PlatWin_SetOuterSize(outerW, outerH);
     PlatWin_Show(false);
 }
@@ -495,6 +497,17 @@ int Display_RestoreSurface(int offscreen)
 
 // ---- Frames ------------------------------------------------------------------------------
 
+// A surface reported lost is restored, and with it every other surface lost at the same
+// time (another program took the display), so that only this one frame is dropped.
+static void Display_RestoreLost(int offscreen)
+{
+    Display_RestoreSurface(offscreen);
+    if (PlatSurf_IsLost(display.primary) || PlatSurf_IsLost(display.backBuffer))
+        Display_RestoreSurface(0);
+    if (PlatSurf_IsLost(display.offscreen))
+        Display_RestoreSurface(1);
+}
+
 static void Display_WaitForSync(int fullScreen)
 {
     if (driverFlags != 0)
@@ -562,7 +575,7 @@ static void Display_BlitFullscreen(const uint8_t *frame)
             std::memcpy(entries, HostPalette, sizeof entries);
             PlatResult r = PlatGfx_SetPalette(entries);
             if (r == PLAT_LOST)
-                Display_RestoreSurface(0);
+                Display_RestoreLost(0);
             if (r != PLAT_OK)
                 return;                      // paletteDirty stays set
         } else {
@@ -577,7 +590,7 @@ static void Display_BlitFullscreen(const uint8_t *frame)
     PlatResult r = PlatSurf_Lock(target, &locked, &pitch);
     if (r != PLAT_OK) {
         if (r == PLAT_LOST)
-            Display_RestoreSurface(offscreenMode);
+            Display_RestoreLost(offscreenMode);
         return;
     }
     uint8_t *pixels = (uint8_t *)locked;
@@ -648,13 +661,12 @@ static void Display_BlitFullscreen(const uint8_t *frame)
         if (r != PLAT_OK && r != PLAT_LOST)
             r = PlatGfx_Blit(screen, &destination, display.offscreen, &source, true);
         if (r == PLAT_LOST) {
-            Display_RestoreSurface(0);
-            Display_RestoreSurface(1);
+            Display_RestoreLost(0);
             return;
         }
     }
     if (display.backBuffer && PlatGfx_Flip() == PLAT_LOST)
-        Display_RestoreSurface(0);
+        Display_RestoreLost(0);
 }
 
 static void Display_BlitWindowed(const uint8_t *frame)
@@ -678,7 +690,7 @@ static void Display_BlitWindowed(const uint8_t *frame)
     PlatResult r = PlatSurf_Lock(display.offscreen, &locked, &pitch);
     if (r != PLAT_OK) {
         if (r == PLAT_LOST)
-            Display_RestoreSurface(1);
+            Display_RestoreLost(1);
         return;
     }
     uint8_t *pixels = (uint8_t *)locked;
@@ -694,10 +706,8 @@ static void Display_BlitWindowed(const uint8_t *frame)
     r = PlatGfx_Blit(display.primary, &destination, display.offscreen, &source, false);
     if (r != PLAT_OK && r != PLAT_LOST)
         r = PlatGfx_Blit(display.primary, &destination, display.offscreen, &source, true);
-    if (r == PLAT_LOST) {
-        Display_RestoreSurface(0);
-        Display_RestoreSurface(1);
-    }
+    if (r == PLAT_LOST)
+        Display_RestoreLost(0);
 }
 
 void Display_BlitFrame(uint8_t *frame)
