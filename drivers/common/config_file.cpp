@@ -207,20 +207,33 @@ ConfigEntry FuzzTable[] = {
 };
 }
 
+// The fuzz input, opened as the file the reader asked for.
+static const uint8_t *fuzzData;
+static size_t fuzzSize;
+
+static FILE *Config_OpenFuzzInput(const char *path, const char *mode)
+{
+    (void)path;
+    (void)mode;
+    static const uint8_t empty[1] = { 0 };
+    FILE *in = fmemopen((void *)(fuzzSize ? fuzzData : empty), fuzzSize ? fuzzSize : 1, "r");
+    if (in && !fuzzSize)
+        std::fgetc(in);                      // an empty file: the stream at its end
+    return in;
+}
+
 int Fuzz_ConfigFile(const uint8_t *data, size_t size)
 {
+    Host_InstallHeadless();
     std::free(fuzzSettings.text);
     std::free(fuzzSettings.other);
     std::free(fuzzSettings.secret);
     std::memset(&fuzzSettings, 0, sizeof fuzzSettings);
-    static const uint8_t empty[1] = { 0 };
-    FILE *in = fmemopen((void *)(size ? data : empty), size ? size : 1, "r");
-    if (!in)
-        return 0;
-    if (!size)
-        std::fgetc(in);                      // an empty file: the stream at its end
-    Config_ReadTable(FuzzTable, in);
-    std::fclose(in);
+    fuzzData = data;
+    fuzzSize = size;
+    hostServices.Driver_OpenFile = Config_OpenFuzzInput;
+    Config_Load("fuzz input", FuzzTable);
+    Host_InstallHeadless();
     // What was read must write back whole: strings are terminated, lengths are sizes.
     FILE *out = std::tmpfile();
     if (out) {

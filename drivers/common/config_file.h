@@ -53,7 +53,8 @@ int Config_WriteTable(const ConfigEntry *table, FILE *stream);
 // One record: the key with its 0 byte, the 4-byte length, the value. 0 on a failed write.
 int Config_WriteRecord(FILE *stream, const char *name, const void *value, uint32_t length);
 
-// Fuzz entry of the reader: the bytes as a configuration file, read into a table of
-// every row kind (ints, a double, byte arrays, strings, a secret, a link row, one
-// variable under two keys). Always returns 0.
+// Fuzz entry of the reader: the bytes as a configuration file, read by Config_Load into
+// a table of every row kind (ints, a double, byte arrays, strings, a secret, a link
+// row, one variable under two keys), then written back. Installs the headless host
+// services (core/host.h). Always returns 0.
 int Fuzz_ConfigFile(const uint8_t *data, size_t size);
