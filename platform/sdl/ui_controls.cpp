@@ -188,7 +188,7 @@ static void UiSdl_ListBox(PlatDlg *dlg, int index, UiControl &ctl, UiSdlControl 
 
 static void UiSdl_ListView(PlatDlg *dlg, int index, UiControl &ctl, UiSdlControl &sc)
 {
-    int columns = std::max(1, (int)ctl.columns.size());
+    int columns = std::clamp((int)ctl.columns.size(), 1, 64); // ImGui's table limit
     bool scrollToSel = sc.selVersion != ctl.selVersion;
     sc.selVersion = ctl.selVersion;
     ImGuiTableFlags flags = ImGuiTableFlags_Borders | ImGuiTableFlags_ScrollY |

@@ -177,15 +177,28 @@ void PlatUiSdl_Init(void)
 
 void PlatUiSdl_Shutdown(void)
 {
+    // The main window goes at shut-down, and SDL soon after: dialogs still open lose
+    // their windows and are no longer drawn; procedures and controls stay until destroyed.
+    for (PlatDlg *dlg : uiDialogs) {
+        UiSdlDialog *data = UiSdl_Data(dlg);
+        if (!data)
+            continue;
+        UiSdl_FreeDialogTextures(dlg);
+        if (data->own) {
+            UiSdl_FreeContext(data->own->ctx);
+            SDL_DestroyRenderer(data->own->renderer);
+            SDL_DestroyWindow(data->own->window);
+            delete data->own;
+            data->own = nullptr;
+        }
+        data->failed = true;
+    }
     if (!uiMainReady)
         return;
-    // Dialogs drawn inside the main window lose their textures with its renderer.
-    for (PlatDlg *dlg : uiDialogs)
-        if (UiSdl_Data(dlg) && !UiSdl_Data(dlg)->own)
-            UiSdl_FreeDialogTextures(dlg);
     UiSdl_FreeContext(uiMainHost.ctx);
     uiMainHost = UiHost{};
     uiMainReady = false;
+    uiMenuOpen = false;
 }
 
 int PlatUiSdl_MenuBarHeight(void)
