@@ -31,6 +31,16 @@ CartCpuPage CpuPageMap[32] = {
 };
 #undef CART_UNMAPPED_CPU_PAGES4
 #undef CART_UNMAPPED_CPU_PAGE
+uintptr_t CpuPageBias[32];
+
+// Sets CPU page index and its biased address.
+static void Cart_SetCpuPage(uint32_t index, const CartCpuPage &page)
+{
+    CpuPageMap[index] = page;
+    CpuPageBias[index] = (page.base && page.mask == 0x7FF)
+                             ? reinterpret_cast<uintptr_t>(page.base) - index * 2048
+                             : 0;
+}
 
 uint8_t *ChrPageMap[8] = {
     UnmappedPage, UnmappedPage, UnmappedPage, UnmappedPage,
@@ -129,7 +139,7 @@ static uint32_t Cart_FloorPow2(uint32_t value)
 void Cart_ResetMaps(void)
 {
     for (int i = 0; i < 32; i++)
-        CpuPageMap[i] = CartCpuPage{UnmappedPage, 0x7FF, 0};
+        Cart_SetCpuPage(uint32_t(i), CartCpuPage{UnmappedPage, 0x7FF, 0});
     for (int j = 0; j < 8; j++) {
         ChrPageMap[j] = UnmappedPage;
         GameGenieChrPageMap[j] = UnmappedPage;
@@ -186,20 +196,20 @@ static void Cart_MapPrgWindow(int slot, uint32_t address, int32_t bank, uint32_t
     const CartPrgChip *chip = (slot >= 0 && slot < CART_CHIP_SLOTS) ? &PrgChipSlots[slot]
                                                                      : nullptr;
     for (uint32_t i = 0; i < unitPages && first + i < 32; i++) {
-        CartCpuPage &page = CpuPageMap[first + i];
         if (!chip || !chip->data) {
-            page = CartCpuPage{nullptr, 0x7FF, 0};
+            Cart_SetCpuPage(first + i, CartCpuPage{nullptr, 0x7FF, 0});
             continue;
         }
         uint32_t chipPages = chip->size >> 11;
         if (chipPages == 0) {
             // Smaller than one page: the chip repeats inside the page.
-            page = CartCpuPage{chip->data, Cart_FloorPow2(chip->size) - 1,
-                               uint8_t(chip->writable)};
+            Cart_SetCpuPage(first + i, CartCpuPage{chip->data, Cart_FloorPow2(chip->size) - 1,
+                                                   uint8_t(chip->writable)});
             continue;
         }
         uint32_t chipPage = Cart_WrapPage(bank, unitPages, i, chipPages);
-        page = CartCpuPage{chip->data + size_t(chipPage) * 2048, 0x7FF, uint8_t(chip->writable)};
+        Cart_SetCpuPage(first + i, CartCpuPage{chip->data + size_t(chipPage) * 2048, 0x7FF,
+                                               uint8_t(chip->writable)});
     }
 }
 

@@ -68,6 +68,11 @@ struct CartCpuPage {
     uint8_t writable;                        // Cart_Write may store into the page
 };
 extern CartCpuPage CpuPageMap[32];
+// The same pages as biased addresses for the processor's fast reads: entry + address is
+// the address of the byte; 0 for an empty page, a page repeating a chip smaller than
+// itself, or one not mapped since start-up. Kept in step with CpuPageMap by the Cart_
+// operations.
+extern uintptr_t CpuPageBias[32];
 
 // 1 KiB pattern pages $0000-$1FFF, read by the picture unit as
 // ChrPageMap[a >> 10][a & $3FF]; never null.
@@ -117,8 +122,11 @@ uint8_t Cart_ReadOrOpenBus(uint32_t address);
 
 // Cart_Read's body. The processor's fast loop reads through it directly wherever
 // Cart_Read is the installed handler, saving the indirect call.
-inline uint8_t Cart_ReadDirect(uint32_t address)
+inline __attribute__((always_inline)) uint8_t Cart_ReadDirect(uint32_t address)
 {
+    uintptr_t bias = CpuPageBias[(address >> 11) & 31];
+    if (__builtin_expect(bias != 0, 1))
+        return *reinterpret_cast<const uint8_t *>(bias + address);
     const CartCpuPage &page = CpuPageMap[(address >> 11) & 31];
     if (!page.base)
         return cpuState.dataBus;
