@@ -6,13 +6,35 @@
 #include <cstring>
 #include <vector>
 
+#include "drivers/windows/display.h"
+#include "drivers/windows/settings.h"
+#include "drivers/windows/sound.h"
 #include "platform/plat_ui.h"
+
+static bool MsgLog_IsFullscreen(void)
+{
+    return fullscreen != 0;
+}
+
+static void MsgLog_ShowCursor(bool show)
+{
+    Display_ShowCursor(show ? 1 : 0);
+}
+
+// Of the window's events only a scroll bar's could start one of the system's modal
+// loops; the others pass as no event.
+static void MsgLog_SilenceOnModal(const PlatDlgEvent *event)
+{
+    PlatEvent windowEvent = {};
+    windowEvent.kind = event->kind == PLAT_DLG_SCROLL ? PLAT_EV_VSCROLL : PLAT_EV_NONE;
+    Snd_SilenceOnModal(&windowEvent);
+}
 
 MessageLogRing messageLog;
 PlatDlg *msgLogWindow;
-bool (*MsgLogFullscreenHook)(void);
-void (*MsgLogShowCursorHook)(bool show);
-void (*MsgLogModalHook)(const PlatDlgEvent *event);
+bool (*MsgLogFullscreenHook)(void) = MsgLog_IsFullscreen;
+void (*MsgLogShowCursorHook)(bool show) = MsgLog_ShowCursor;
+void (*MsgLogModalHook)(const PlatDlgEvent *event) = MsgLog_SilenceOnModal;
 
 enum { MSGLOG_EDIT = 100, MSGLOG_CLOSE = 1 };
 enum { MSGLOG_TEXT_STYLE = PLAT_CS_MULTILINE | PLAT_CS_READONLY };

@@ -22,8 +22,10 @@ extern MessageLogRing messageLog;
 // The open log window, or null.
 extern PlatDlg *msgLogWindow;
 
-// Filled by the front end; null slots are skipped.
-// True while the display is full screen (its cursor is hidden there).
+// What the log asks of the display and the sound output. They start as the front end's
+// own ("fs", Display_ShowCursor, Snd_SilenceOnModal); tests replace them; null slots are
+// skipped.
+// True while the program runs full screen (where the display hides the cursor).
 extern bool (*MsgLogFullscreenHook)(void);
 // Shows (true) or hides the mouse cursor of the full-screen display.
 extern void (*MsgLogShowCursorHook)(bool show);

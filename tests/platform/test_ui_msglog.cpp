@@ -8,13 +8,26 @@
 #include <string>
 #include <vector>
 
+#include "drivers/windows/display.h"
+#include "drivers/windows/settings.h"
 #include "platform/plat_test.h"
 #include "platform/plat_ui.h"
 
 namespace {
 
+// The front end's own hooks, as the log starts with them.
+bool (*const frontFullscreen)(void) = MsgLogFullscreenHook;
+void (*const frontShowCursor)(bool) = MsgLogShowCursorHook;
+void (*const frontModal)(const PlatDlgEvent *) = MsgLogModalHook;
+
 class MsgLogTest : public testing::Test {
 protected:
+    void TearDown() override
+    {
+        MsgLogFullscreenHook = frontFullscreen;
+        MsgLogShowCursorHook = frontShowCursor;
+        MsgLogModalHook = frontModal;
+    }
     void SetUp() override
     {
         PlatTest_Reset();
@@ -77,6 +90,32 @@ TEST_F(MsgLogTest, FullScreenShowsCursorOnlyDuringTheBox)
     trace.clear();
     MsgLog_Error("y");
     EXPECT_EQ(trace, "box,");
+}
+
+// The same through the front end's own hooks: the "fs" setting and the display's cursor.
+TEST_F(MsgLogTest, FrontEndHooksUseTheFullScreenSettingAndTheDisplayCursor)
+{
+    MsgLogFullscreenHook = frontFullscreen;
+    MsgLogShowCursorHook = frontShowCursor;
+    MsgLogModalHook = frontModal;
+    int savedFullscreen = fullscreen, savedHidden = cursorHidden;
+    static int hiddenDuringBox;
+    PlatTest_OnMessageBox([](const char *, const char *, int, int) {
+        hiddenDuringBox = cursorHidden;
+        return 1;
+    });
+    fullscreen = 1;
+    cursorHidden = -1;
+    MsgLog_Error("full screen");
+    EXPECT_EQ(hiddenDuringBox, 0);
+    EXPECT_EQ(cursorHidden, -1);
+    fullscreen = 0;
+    MsgLog_Error("windowed");
+    EXPECT_EQ(hiddenDuringBox, -1);          // windowed: the cursor is left alone
+    fullscreen = savedFullscreen;
+    cursorHidden = savedHidden;
+    MsgLog_Show();                           // its events pass the sound's test harmlessly
+    EXPECT_NE(msgLogWindow, nullptr);
 }
 
 TEST_F(MsgLogTest, SixtyFifthMessageReplacesTheFirst)
