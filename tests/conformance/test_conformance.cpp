@@ -40,6 +40,13 @@ static const char FIRST_IRQ[] = "the first frame IRQ comes about 7457 cycles aft
 static const char DMA_PLAIN[] = "sprite DMA costs exactly 512 cycles and sample fetches never re-read "
                                 "the register the processor reads";
 
+static const char ODD_DOT[] = "the odd-frame dot is skipped also with rendering off";
+static const char SLICES[] = "VBL set at dot 0 of line 241 and cleared at dot 0 of the pre-render "
+                             "line; flags seen only between CPU slices";
+static const char NMI_DOTS[] = "NMI 12 dots after the flag; flags seen only between CPU slices";
+static const char NO_SUPPRESSION[] = "no suppression by a $2002 read at VBL start";
+static const char OAM_LATCH[] = "$2004 reads return the I/O latch";
+
 // clang-format off
 static const ConformanceRow ConformanceTable[] = {
     // path under testroms/                                                  via    frames expect failsWith reason
@@ -67,7 +74,6 @@ static const ConformanceRow ConformanceTable[] = {
     { "nes-test-roms/branch_timing_tests/1.Branch_Basics.nes",               PF8,    1800, PASS,  0, "", false },
     { "nes-test-roms/branch_timing_tests/2.Backward_Branch.nes",             PF8,    1800, PASS,  0, "", false },
     { "nes-test-roms/branch_timing_tests/3.Forward_Branch.nes",              PF8,    1800, PASS,  0, "", false },
-    { "nes-test-roms/cpu_dummy_writes/cpu_dummy_writes_ppumem.nes",          P6000,  3600, PASS,  0, "", false },
     { "nes-test-roms/cpu_interrupts_v2/rom_singles/1-cli_latency.nes",       P6000,  3600, PASS,  0, "", false },
     { "nes-test-roms/cpu_interrupts_v2/rom_singles/2-nmi_and_brk.nes",       P6000,  3600, XFAIL, 1,
       "interrupts are polled once per instruction, at the opcode fetch", false },
@@ -80,6 +86,59 @@ static const ConformanceRow ConformanceTable[] = {
     { "nes-test-roms/cpu_reset/ram_after_reset.nes",                         P6000R, 3600, PASS,  0, "", false },
     { "nes-test-roms/cpu_reset/registers.nes",                               P6000R, 3600, XFAIL, 2,
       "reset leaves S as it was (0 after power-on) and forces P to $04", false },
+    // ---- picture unit ----
+    { "nes-test-roms/ppu_vbl_nmi/rom_singles/01-vbl_basics.nes",           P6000,  3600, XFAIL, 7, ODD_DOT, false },
+    { "nes-test-roms/ppu_vbl_nmi/rom_singles/02-vbl_set_time.nes",         P6000,  3600, XFAIL, 1, SLICES, false },
+    { "nes-test-roms/ppu_vbl_nmi/rom_singles/03-vbl_clear_time.nes",       P6000,  3600, XFAIL, 1, ODD_DOT, false },
+    { "nes-test-roms/ppu_vbl_nmi/rom_singles/04-nmi_control.nes",          P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/ppu_vbl_nmi/rom_singles/05-nmi_timing.nes",           P6000,  3600, XFAIL, 1, NMI_DOTS, false },
+    { "nes-test-roms/ppu_vbl_nmi/rom_singles/06-suppression.nes",          P6000,  3600, XFAIL, 1, NO_SUPPRESSION, false },
+    { "nes-test-roms/ppu_vbl_nmi/rom_singles/07-nmi_on_timing.nes",        P6000,  3600, XFAIL, 1, NMI_DOTS, false },
+    { "nes-test-roms/ppu_vbl_nmi/rom_singles/08-nmi_off_timing.nes",       P6000,  3600, XFAIL, 1, NMI_DOTS, false },
+    { "nes-test-roms/ppu_vbl_nmi/rom_singles/09-even_odd_frames.nes",      P6000,  3600, XFAIL, 2, ODD_DOT, false },
+    { "nes-test-roms/ppu_vbl_nmi/rom_singles/10-even_odd_timing.nes",      P6000,  3600, XFAIL, 2, ODD_DOT, false },
+    { "nes-test-roms/oam_read/oam_read.nes",                               P6000,  3600, XFAIL, 1, OAM_LATCH, false },
+    { "nes-test-roms/ppu_open_bus/ppu_open_bus.nes",                       P6000,  3600, XFAIL, 3, "no open-bus decay", false },
+    { "nes-test-roms/cpu_dummy_writes/cpu_dummy_writes_oam.nes",           P6000,  3600, XFAIL, 2, OAM_LATCH, false },
+    { "nes-test-roms/cpu_dummy_writes/cpu_dummy_writes_ppumem.nes",        P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/sprite_hit_tests_2005.10.05/01.basics.nes",           PF8,   400,  PASS,  0, "", false },
+    { "nes-test-roms/sprite_hit_tests_2005.10.05/02.alignment.nes",        PF8,   400,  PASS,  0, "", false },
+    { "nes-test-roms/sprite_hit_tests_2005.10.05/03.corners.nes",          PF8,   400,  PASS,  0, "", false },
+    { "nes-test-roms/sprite_hit_tests_2005.10.05/04.flip.nes",             PF8,   400,  PASS,  0, "", false },
+    { "nes-test-roms/sprite_hit_tests_2005.10.05/05.left_clip.nes",        PF8,   400,  XFAIL, 3,
+      "the sprite-0 hit ignores sprite clipping", false },
+    { "nes-test-roms/sprite_hit_tests_2005.10.05/06.right_edge.nes",       PF8,   400,  XFAIL, 2,
+      "the sprite-0 hit hits at x=255", false },
+    { "nes-test-roms/sprite_hit_tests_2005.10.05/07.screen_bottom.nes",    PF8,   400,  PASS,  0, "", false },
+    { "nes-test-roms/sprite_hit_tests_2005.10.05/08.double_height.nes",    PF8,   400,  PASS,  0, "", false },
+    { "nes-test-roms/sprite_hit_tests_2005.10.05/09.timing_basics.nes",    PF8,   400,  XFAIL, 2,
+      "a register read catches up to the end of its instruction (cycles are charged at the "
+      "opcode fetch); flags seen only between CPU slices", false },
+    { "nes-test-roms/sprite_hit_tests_2005.10.05/10.timing_order.nes",     PF8,   400,  PASS,  0, "", false },
+    { "nes-test-roms/sprite_hit_tests_2005.10.05/11.edge_timing.nes",      PF8,   400,  XFAIL, 3,
+      "the sprite-0 hit hits at x=255", false },
+    { "nes-test-roms/sprite_overflow_tests/1.Basics.nes",                  PF8,   400,  PASS,  0, "", false },
+    { "nes-test-roms/sprite_overflow_tests/2.Details.nes",                 PF8,   400,  PASS,  0, "", false },
+    { "nes-test-roms/sprite_overflow_tests/3.Timing.nes",                  PF8,   400,  XFAIL, 2,
+      "overflow set at dot 256 in one go; flags seen only between CPU slices", false },
+    { "nes-test-roms/sprite_overflow_tests/4.Obscure.nes",                 PF8,   400,  XFAIL, 2,
+      "overflow without the diagonal-scan bug", false },
+    { "nes-test-roms/sprite_overflow_tests/5.Emulator.nes",                PF8,   400,  PASS,  0, "", false },
+    { "nes-test-roms/vbl_nmi_timing/1.frame_basics.nes",                   PF8,   400,  XFAIL, 6, ODD_DOT, false },
+    { "nes-test-roms/vbl_nmi_timing/2.vbl_timing.nes",                     PF8,   400,  XFAIL, 8, NO_SUPPRESSION, false },
+    { "nes-test-roms/vbl_nmi_timing/3.even_odd_frames.nes",                PF8,   400,  XFAIL, 2, ODD_DOT, false },
+    { "nes-test-roms/vbl_nmi_timing/4.vbl_clear_timing.nes",               PF8,   400,  XFAIL, 4, ODD_DOT, false },
+    { "nes-test-roms/vbl_nmi_timing/5.nmi_suppression.nes",                PF8,   400,  XFAIL, 3, NO_SUPPRESSION, false },
+    { "nes-test-roms/vbl_nmi_timing/6.nmi_disable.nes",                    PF8,   400,  XFAIL, 3, NMI_DOTS, false },
+    { "nes-test-roms/vbl_nmi_timing/7.nmi_timing.nes",                     PF8,   400,  XFAIL, 2, NMI_DOTS, false },
+    { "nes-test-roms/blargg_ppu_tests_2005.09.15b/palette_ram.nes",        PF0,   400,  XFAIL, 3,
+      "palette RAM is never readable", false },
+    { "nes-test-roms/blargg_ppu_tests_2005.09.15b/power_up_palette.nes",   PF0,   400,  XFAIL, 2,
+      "palette RAM is cleared at power-on (the test compares one console's power-up palette)", false },
+    { "nes-test-roms/blargg_ppu_tests_2005.09.15b/sprite_ram.nes",         PF0,   400,  XFAIL, 2,
+      "$2004 reads return the I/O latch; the OAM write-counter quirk", false },
+    { "nes-test-roms/blargg_ppu_tests_2005.09.15b/vbl_clear_time.nes",     PF0,   400,  PASS,  0, "", false },
+    { "nes-test-roms/blargg_ppu_tests_2005.09.15b/vram_access.nes",        PF0,   400,  PASS,  0, "", false },
     // ---- sound unit ----
     { "nes-test-roms/apu_test/rom_singles/1-len_ctr.nes",                    P6000,  3600, PASS,  0, "", false },
     { "nes-test-roms/apu_test/rom_singles/2-len_table.nes",                  P6000,  3600, XFAIL, 1, LENGTH_28, false },
