@@ -129,6 +129,18 @@ TEST_F(MenuTest, RecentPopupIsReplacedAndItsItemsAreCommands)
     Drain();
 }
 
+TEST_F(MenuTest, KeyboardOpensAPopupByItsMnemonic)
+{
+    EXPECT_TRUE(PlatMenu_OpenByKey('c'));    // "&Config", case-blind
+    EXPECT_TRUE(PlatMenu_OpenByKey(0));      // Alt alone: the first popup
+    EXPECT_FALSE(PlatMenu_OpenByKey('z'));
+    std::vector<PlatEvent> events = Drain();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, PLAT_EV_MENU_LOOP);
+    PlatMenu_Attach(nullptr);
+    EXPECT_FALSE(PlatMenu_OpenByKey('f'));   // no bar, no menu
+}
+
 TEST_F(MenuTest, MalformedTemplateIsRefused)
 {
     const PlatMenuItem unbalanced[] = {{PLAT_MENU_POPUP, 0, "&File"},
