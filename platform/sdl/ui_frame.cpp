@@ -245,11 +245,14 @@ bool PlatUiSdl_HandleEvent(const SDL_Event *event)
 {
     // The system closes an open menu when the program is asked to quit or loses the
     // focus; the menu loop then ends.
-    if (uiMenuLoopDepth > 0 &&
-        (event->type == SDL_QUIT ||
-         (event->type == SDL_WINDOWEVENT && (event->window.event == SDL_WINDOWEVENT_CLOSE ||
-                                             event->window.event == SDL_WINDOWEVENT_FOCUS_LOST))))
-        uiMenuCloseRequest = true;
+    if (uiMenuLoopDepth > 0) {
+        bool mainWindow = event->type == SDL_WINDOWEVENT && PlatSdl_MainWindow() &&
+                          event->window.windowID == SDL_GetWindowID(PlatSdl_MainWindow());
+        if (event->type == SDL_QUIT ||
+            (mainWindow && (event->window.event == SDL_WINDOWEVENT_CLOSE ||
+                            event->window.event == SDL_WINDOWEVENT_FOCUS_LOST)))
+            uiMenuCloseRequest = true;
+    }
     bool input;
     uint32_t windowId = UiSdl_EventWindow(event, &input);
     if (windowId == 0)
