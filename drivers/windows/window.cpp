@@ -6,8 +6,11 @@
 
 #include "core/driver.h"
 #include "drivers/windows/app.h"
+#include "drivers/windows/host_input.h"
 #include "drivers/windows/msglog.h"
+#include "drivers/windows/pacing.h"
 #include "drivers/windows/settings.h"
+#include "drivers/windows/sound.h"
 #include "platform/plat_ui.h"
 
 int MainWindow_Create(void)
@@ -30,6 +33,7 @@ void MainWindow_Destroy(void)
 
 void MainWindow_Proc(const PlatEvent *event)
 {
+    Snd_SilenceOnModal(event);
     switch (event->kind) {
     case PLAT_EV_QUIT:
     case PLAT_EV_CLOSE:
@@ -58,8 +62,11 @@ void Menu_UpdateChecks(void) {}
 void Game_OpenPath(const char *path)
 {
     currentGame = Core_LoadGame(path);
-    if (currentGame)
+    if (currentGame) {
         Main_UpdateDrawnLines();
+        Main_UpdateFrameRate();
+    }
+    HostInput_ApplyGameDefaults(currentGame);
 }
 
 void Game_ShowOpenDialog(const char *folder)
