@@ -324,3 +324,35 @@ TEST_F(AppTest, OutOfRangeValuesStartWithTheDefaults)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AppHost, TheCoreReachesTheFrontEndsServices)
+{
+    PlatTest_Reset();
+    Settings_ResetDefaults();
+    App_InstallHostServices();
+    EXPECT_EQ(hostServices.StatusIcon_IsShown(), 1);
+    Command_ToggleStatusIcon();
+    EXPECT_EQ(sicon, 0);
+    EXPECT_EQ(hostServices.StatusIcon_IsShown(), 0);
+    EXPECT_EQ(hostServices.Driver_OpenFile("/no/such/file", "rb"), nullptr);
+    FILE *demo = hostServices.Driver_OpenFile(TOLV_DEMO_IMAGE, "rb");
+    ASSERT_NE(demo, nullptr);
+    std::fclose(demo);
+    int before = messageLog.count;
+    hostServices.MsgLog_Message("hello\n");
+    EXPECT_EQ(messageLog.count, before + 1);
+
+    Main_ShowVersionBox();
+    ASSERT_EQ(PlatTest_MessageBoxCount(), 1);
+    const PlatTestBox *box = PlatTest_MessageBoxAt(0);
+    EXPECT_STREQ(box->title, "About Tolvane");
+    EXPECT_EQ(std::string(box->text).rfind("Tolvane ", 0), 0u) << box->text;
+    EXPECT_EQ(box->buttons, PLAT_MB_OK);
+    Host_InstallHeadless();
+    Settings_ResetDefaults();
+    PlatTest_Reset();
+}
+
+}  // namespace
