@@ -454,6 +454,8 @@ static void UiSdl_DrawHostedDialog(PlatDlg *dlg)
     }
     data->lastX = x;
     data->lastY = y;
+    dlg->x = x;                              // PlatDlg_GetPos: where it is now
+    dlg->y = y;
     if (!open) {
         UiAction action = {};
         action.kind = UI_ACT_CLOSE;
