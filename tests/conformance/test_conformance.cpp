@@ -4,6 +4,7 @@
 // it; the test fails when that result changes, and says so when a row starts passing.
 // Rows skip with a message when the folder is absent.
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,6 +19,8 @@ enum ConformanceVia {
     P6000R,                                  // the same, pressing reset when $81 asks for it
     PF8,                                     // zero page $F8, 1 = passed
     PF0,                                     // zero page $F0, 1 = passed
+    SCREEN,                                  // result on screen only: the frame hash of a
+                                             // picture judged by eye (stored in `hash`)
 };
 enum ConformanceExpect { PASS, XFAIL };
 
@@ -29,6 +32,7 @@ struct ConformanceRow {
     int failsWith;                           // XFAIL: the result it gives today
     const char *reason;                      // XFAIL: the behaviour that explains it
     bool pal;                                // run as PAL
+    uint64_t hash = 0;                       // SCREEN: the last frame's hash
 };
 
 // The behaviours of this system that explain the expected failures.
@@ -45,6 +49,8 @@ static const char SLICES[] = "VBL set at dot 0 of line 241 and cleared at dot 0 
                              "line; flags seen only between CPU slices";
 static const char NMI_DOTS[] = "NMI 12 dots after the flag; flags seen only between CPU slices";
 static const char NO_SUPPRESSION[] = "no suppression by a $2002 read at VBL start";
+static const char NO_CONFLICTS[] = "the discrete boards model no bus conflicts: the written value "
+                                   "is used as it is";
 static const char OAM_LATCH[] = "$2004 reads return the I/O latch";
 
 // clang-format off
@@ -171,6 +177,42 @@ static const ConformanceRow ConformanceTable[] = {
     { "nes-test-roms/pal_apu_tests/11.len_reload_timing.nes",                PF8,    1800, XFAIL, 2, NO_JITTER, true },
     { "nes-test-roms/sprdma_and_dmc_dma/sprdma_and_dmc_dma.nes",             P6000,  3600, XFAIL, 1, DMA_PLAIN, false },
     { "nes-test-roms/sprdma_and_dmc_dma/sprdma_and_dmc_dma_512.nes",         P6000,  3600, XFAIL, 1, DMA_PLAIN, false },
+    // ---- boards (result on screen; the hash is of a picture checked by eye) ----
+    { "nes-test-roms/holydiverbatman/M0_P32K_C8K_V.nes",                     SCREEN,  600, PASS,  0, "", false,
+      0x6b027bf4d72b41efull },   // "066 G*ROM ... DETAILED TEST RESULT: 0000"
+    { "nes-test-roms/holydiverbatman/M2_P128K_V.nes",                        SCREEN,  600, PASS,  0, "", false,
+      0x7048a09be43be0bfull },   // "002 UNROM 128K PRG ROM ... 0000"
+    { "nes-test-roms/holydiverbatman/M3_P32K_C32K_H.nes",                    SCREEN,  600, PASS,  0, "", false,
+      0x6f0a1364b246f4ddull },   // "066 CNROM 32K CHR ROM OK ... 0000"
+    { "nes-test-roms/holydiverbatman/M7_P128K.nes",                          SCREEN,  600, PASS,  0, "", false,
+      0xf18478eac331d807ull },   // "007 A*ROM 128K PRG ROM ... 0000"
+    { "nes-test-roms/holydiverbatman/M66_P64K_C16K_V.nes",                   SCREEN,  600, XFAIL, 0,
+      "mapper 66 takes writes to $6000-$7FFF as register writes too (its RAM test switches "
+      "banks)", false, 0xeba2cf9d6d9ce325ull },
+    { "nes-test-roms/2_test/2_test_0.nes",                                   SCREEN,  600, PASS,  0, "", false,
+      0x0d7be128fd4e845aull },   // submapper 0: any bus-conflict result
+    { "nes-test-roms/2_test/2_test_1.nes",                                   SCREEN,  600, PASS,  0, "", false,
+      0x0d7be128fd4e845aull },   // "BUS CONFLICTS: NONE", submapper 1
+    { "nes-test-roms/2_test/2_test_2.nes",                                   SCREEN,  600, XFAIL, 0, NO_CONFLICTS, false,
+      0x0d7be128fd4e845aull },
+    { "nes-test-roms/3_test/3_test_0.nes",                                   SCREEN,  600, PASS,  0, "", false,
+      0xf8a656cacddfc21full },
+    { "nes-test-roms/3_test/3_test_1.nes",                                   SCREEN,  600, PASS,  0, "", false,
+      0xf8a656cacddfc21full },
+    { "nes-test-roms/3_test/3_test_2.nes",                                   SCREEN,  600, XFAIL, 0, NO_CONFLICTS, false,
+      0xf8a656cacddfc21full },
+    { "nes-test-roms/7_test/7_test_0.nes",                                   SCREEN,  600, PASS,  0, "", false,
+      0x0d4c7ed124c34bebull },
+    { "nes-test-roms/7_test/7_test_1.nes",                                   SCREEN,  600, PASS,  0, "", false,
+      0x0d4c7ed124c34bebull },
+    { "nes-test-roms/7_test/7_test_2.nes",                                   SCREEN,  600, XFAIL, 0, NO_CONFLICTS, false,
+      0x0d4c7ed124c34bebull },
+    { "nes-test-roms/bntest/bntest_aorom.nes",                               SCREEN,  600, PASS,  0, "", false,
+      0xe5342dd8b1b81b6cull },   // "Accessible PRG banks: 0123456789ABCDEF"
+    { "nes-test-roms/bntest/bntest_h.nes",                                   SCREEN,  600, PASS,  0, "", false,
+      0xabb442d173081f14ull },
+    { "nes-test-roms/bntest/bntest_v.nes",                                   SCREEN,  600, PASS,  0, "", false,
+      0x82f18253c1c7eaccull },
 };
 // clang-format on
 
@@ -211,6 +253,15 @@ TEST_P(Conformance, MatchesTheExpectedResult)
     ASSERT_TRUE(run.loaded) << run.error;
     ASSERT_FALSE(run.jammed) << "the processor jammed after " << run.frames << " frames";
 
+    if (row.via == SCREEN) {
+        char hash[20];
+        std::snprintf(hash, sizeof hash, "%016llx", (unsigned long long)run.frameHash);
+        EXPECT_EQ(run.frameHash, row.hash)
+            << "the picture changed (frame_hash " << hash << "): look at it with romrun " << path
+            << " --frames " << row.frames << " --frame-out shot.png"
+            << (row.expect == XFAIL ? "; if it now passes, make it a pass row" : "");
+        return;
+    }
     int result, passValue;
     switch (row.via) {
     case PF8:
@@ -221,6 +272,7 @@ TEST_P(Conformance, MatchesTheExpectedResult)
         result = run.zpF0;
         passValue = 1;
         break;
+    case SCREEN:
     default:
         ASSERT_TRUE(run.hasResult) << "no $6000 result after " << run.frames << " frames";
         result = run.status;
