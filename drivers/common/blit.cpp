@@ -308,31 +308,37 @@ static void Blit_ScaleRows(const uint8_t *source, int sourceStride, uint8_t *des
     }
 }
 
+typedef void (*BlitCopyFn)(const uint8_t *source, int sourceStride, uint8_t *destination,
+                           int width, int height, int pitch, const uint32_t *table);
+typedef void (*BlitScaleFn)(const uint8_t *source, int sourceStride, uint8_t *destination,
+                            int width, int height, int pitch, int xScale, BlitRows rows,
+                            const uint32_t *table);
+
+// Indexed by bytes per pixel - 2 (and blend).
+static const BlitCopyFn COPY_ROWS[3] = {Blit_CopyRows<2>, Blit_CopyRows<3>, Blit_CopyRows<4>};
+static const BlitScaleFn SCALE_ROWS[3][2] = {
+    {Blit_ScaleRows<2, false>, Blit_ScaleRows<2, true>},
+    {Blit_ScaleRows<3, false>, Blit_ScaleRows<3, true>},
+    {Blit_ScaleRows<4, false>, Blit_ScaleRows<4, true>},
+};
+
 // The no-filter conversion of an index picture (also the last step of Scale2x/Scale3x).
 static void Blit_Convert(const uint8_t *source, int sourceStride, uint8_t *destination,
                          int width, int height, int pitch, int xScale, int yScale,
                          int effects)
 {
-    const uint32_t *table = blitState.colorTable;
-    int bytes = blitState.bytesPerPixel;
+    int format = blitState.bytesPerPixel - 2;
+    if (format < 0 || format > 2)
+        return;
     if (xScale == 1 && yScale == 1 && effects == 0) {
-        switch (bytes) {
-        case 2: Blit_CopyRows<2>(source, sourceStride, destination, width, height, pitch, table); break;
-        case 3: Blit_CopyRows<3>(source, sourceStride, destination, width, height, pitch, table); break;
-        case 4: Blit_CopyRows<4>(source, sourceStride, destination, width, height, pitch, table); break;
-        }
+        COPY_ROWS[format](source, sourceStride, destination, width, height, pitch,
+                          blitState.colorTable);
         return;
     }
-    BlitRows rows = Blit_RowPlan(yScale, effects);
-    bool blend = effects & BLIT_BLEND;
-    switch (bytes * 2 + (blend ? 1 : 0)) {
-    case 4: Blit_ScaleRows<2, false>(source, sourceStride, destination, width, height, pitch, xScale, rows, table); break;
-    case 5: Blit_ScaleRows<2, true>(source, sourceStride, destination, width, height, pitch, xScale, rows, table); break;
-    case 6: Blit_ScaleRows<3, false>(source, sourceStride, destination, width, height, pitch, xScale, rows, table); break;
-    case 7: Blit_ScaleRows<3, true>(source, sourceStride, destination, width, height, pitch, xScale, rows, table); break;
-    case 8: Blit_ScaleRows<4, false>(source, sourceStride, destination, width, height, pitch, xScale, rows, table); break;
-    case 9: Blit_ScaleRows<4, true>(source, sourceStride, destination, width, height, pitch, xScale, rows, table); break;
-    }
+    SCALE_ROWS[format][(effects & BLIT_BLEND) ? 1 : 0](source, sourceStride, destination, width,
+                                                       height, pitch, xScale,
+                                                       Blit_RowPlan(yScale, effects),
+                                                       blitState.colorTable);
 }
 
 // hq output (0x00RRGGBB) into a 2- or 3-byte surface.

@@ -19,7 +19,8 @@ static void Hq_Enlarge(const uint16_t *source, uint32_t *destination, int width,
     for (int y = 0; y < height; y++) {
         const uint16_t *in = source + (size_t)y * width;
         for (int r = 0; r < factor; r++) {
-            uint32_t *out = (uint32_t *)(void *)(base + (ptrdiff_t)(y * factor + r) * destinationPitch);
+            uint8_t *row = base + (ptrdiff_t)(y * factor + r) * destinationPitch;
+            uint32_t *out = (uint32_t *)(void *)row;
             for (int x = 0; x < width; x++) {
                 uint32_t p = Hq_Rgb565To888(in[x]);
                 for (int k = 0; k < factor; k++)

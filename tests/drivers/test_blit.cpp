@@ -142,32 +142,57 @@ struct GoldenCase {
     const char *md5;
 };
 
+// clang-format off
 const GoldenCase GOLDEN_CASES[] = {
-    // name                  format   effects                      filter          scale
-    {"blit_idx8_x1",         INDEXED, 0,              FILTER_NONE,    1, "0c86d52e07d8d78a01174fa83a688c2e"},
-    {"blit_idx8_x2",         INDEXED, 0,              FILTER_NONE,    2, "aa5487a4f432af1bbdcf30fc09991310"},
-    {"blit_idx8_x3_scan",    INDEXED, BLIT_SCANLINES, FILTER_NONE,    3, "63630df32982788a7dd59e191481d578"},
-    {"blit_idx8_scale2x",    INDEXED, 0,              FILTER_SCALE2X, 2, "4388d3282e690ed3ec354c280de2e278"},
-    {"blit_idx8_scale3x",    INDEXED, 0,              FILTER_SCALE3X, 3, "0a3d1df356a8fc2ebc5dbbfec995d422"},
-    {"blit_rgb555_x1",       RGB555,  0,              FILTER_NONE,    1, "06ab04b0e628a848c7504a5043327165"},
-    {"blit_rgb565_x1",       RGB565,  0,              FILTER_NONE,    1, "1fe1ec328bc8dad65fe1f64364ce633d"},
-    {"blit_rgb565_x1_blend", RGB565,  BLIT_BLEND,     FILTER_NONE,    1, "ef7a6027c6de1bc132d3fc8df3f6985c"},
-    {"blit_rgb565_x2_scan",  RGB565,  BLIT_SCANLINES, FILTER_NONE,    2, "56158ce59b817393cc18af0aacfc6401"},
-    {"blit_rgb565_scale2x",  RGB565,  0,              FILTER_SCALE2X, 2, "9b50777d1e3436625aa8c2c432625831"},
-    {"blit_rgb565_scale3x",  RGB565,  0,              FILTER_SCALE3X, 3, "cae4ce9d7026f9a40eebbf5e11114ec7"},
-    {"blit_rgb24_x1",        RGB24,   0,              FILTER_NONE,    1, "46b435b1e847999351b22c6748c3c557"},
-    {"blit_rgb24_x3",        RGB24,   0,              FILTER_NONE,    3, "52c9c2951edd6997927735ef1c5fa4ee"},
-    {"blit_rgb24_x1_blend",  RGB24,   BLIT_BLEND,     FILTER_NONE,    1, "7250b15875415b9acac24d9426f3e2c1"},
-    {"blit_rgb24_scale2x",   RGB24,   0,              FILTER_SCALE2X, 2, "5cc899109da70406f48194aec7fa6ddc"},
-    {"blit_rgb24_scale3x",   RGB24,   0,              FILTER_SCALE3X, 3, "ab1bc286c64d7556ffa7d7d26c006a68"},
-    {"blit_rgb32_x1",        RGB32,   0,              FILTER_NONE,    1, "026e8b6389f6e255409bcc094dc8520f"},
-    {"blit_bgr32_x1",        BGR32,   0,              FILTER_NONE,    1, "8addef6104ac538e427bebff8abe20ba"},
-    {"blit_rgb32_x2",        RGB32,   0,              FILTER_NONE,    2, "c4900ca584daf122508372a73feb9318"},
-    {"blit_rgb32_x2_blend",  RGB32,   BLIT_BLEND,     FILTER_NONE,    2, "a40ed89b2715f56cc8ba2884326b438e"},
-    {"blit_rgb32_x3_scan",   RGB32,   BLIT_SCANLINES | BLIT_BLEND, FILTER_NONE, 3, "60880c02ba9fbb62de9f016982bccc3b"},
-    {"blit_rgb32_scale2x",   RGB32,   0,              FILTER_SCALE2X, 2, "f41d6309a8067d9307300d9af580744c"},
-    {"blit_rgb32_scale3x",   RGB32,   0,              FILTER_SCALE3X, 3, "cf81438d53f2e1f1045cf6e5faf6990e"},
+    // name                   format   effects                     filter          scale
+    {"blit_idx8_x1",           INDEXED, 0,                           FILTER_NONE,    1,
+     "0c86d52e07d8d78a01174fa83a688c2e"},
+    {"blit_idx8_x2",           INDEXED, 0,                           FILTER_NONE,    2,
+     "aa5487a4f432af1bbdcf30fc09991310"},
+    {"blit_idx8_x3_scan",      INDEXED, BLIT_SCANLINES,              FILTER_NONE,    3,
+     "63630df32982788a7dd59e191481d578"},
+    {"blit_idx8_scale2x",      INDEXED, 0,                           FILTER_SCALE2X, 2,
+     "4388d3282e690ed3ec354c280de2e278"},
+    {"blit_idx8_scale3x",      INDEXED, 0,                           FILTER_SCALE3X, 3,
+     "0a3d1df356a8fc2ebc5dbbfec995d422"},
+    {"blit_rgb555_x1",         RGB555,  0,                           FILTER_NONE,    1,
+     "06ab04b0e628a848c7504a5043327165"},
+    {"blit_rgb565_x1",         RGB565,  0,                           FILTER_NONE,    1,
+     "1fe1ec328bc8dad65fe1f64364ce633d"},
+    {"blit_rgb565_x1_blend",   RGB565,  BLIT_BLEND,                  FILTER_NONE,    1,
+     "ef7a6027c6de1bc132d3fc8df3f6985c"},
+    {"blit_rgb565_x2_scan",    RGB565,  BLIT_SCANLINES,              FILTER_NONE,    2,
+     "56158ce59b817393cc18af0aacfc6401"},
+    {"blit_rgb565_scale2x",    RGB565,  0,                           FILTER_SCALE2X, 2,
+     "9b50777d1e3436625aa8c2c432625831"},
+    {"blit_rgb565_scale3x",    RGB565,  0,                           FILTER_SCALE3X, 3,
+     "cae4ce9d7026f9a40eebbf5e11114ec7"},
+    {"blit_rgb24_x1",          RGB24,   0,                           FILTER_NONE,    1,
+     "46b435b1e847999351b22c6748c3c557"},
+    {"blit_rgb24_x3",          RGB24,   0,                           FILTER_NONE,    3,
+     "52c9c2951edd6997927735ef1c5fa4ee"},
+    {"blit_rgb24_x1_blend",    RGB24,   BLIT_BLEND,                  FILTER_NONE,    1,
+     "7250b15875415b9acac24d9426f3e2c1"},
+    {"blit_rgb24_scale2x",     RGB24,   0,                           FILTER_SCALE2X, 2,
+     "5cc899109da70406f48194aec7fa6ddc"},
+    {"blit_rgb24_scale3x",     RGB24,   0,                           FILTER_SCALE3X, 3,
+     "ab1bc286c64d7556ffa7d7d26c006a68"},
+    {"blit_rgb32_x1",          RGB32,   0,                           FILTER_NONE,    1,
+     "026e8b6389f6e255409bcc094dc8520f"},
+    {"blit_bgr32_x1",          BGR32,   0,                           FILTER_NONE,    1,
+     "8addef6104ac538e427bebff8abe20ba"},
+    {"blit_rgb32_x2",          RGB32,   0,                           FILTER_NONE,    2,
+     "c4900ca584daf122508372a73feb9318"},
+    {"blit_rgb32_x2_blend",    RGB32,   BLIT_BLEND,                  FILTER_NONE,    2,
+     "a40ed89b2715f56cc8ba2884326b438e"},
+    {"blit_rgb32_x3_scan",     RGB32,   BLIT_SCANLINES | BLIT_BLEND, FILTER_NONE,    3,
+     "60880c02ba9fbb62de9f016982bccc3b"},
+    {"blit_rgb32_scale2x",     RGB32,   0,                           FILTER_SCALE2X, 2,
+     "f41d6309a8067d9307300d9af580744c"},
+    {"blit_rgb32_scale3x",     RGB32,   0,                           FILTER_SCALE3X, 3,
+     "cf81438d53f2e1f1045cf6e5faf6990e"},
 };
+// clang-format on
 
 TEST_F(BlitTest, OutputMatchesTheStoredPictures)
 {
@@ -355,7 +380,9 @@ TEST_F(BlitTest, ScaleFiltersStayInsideTinyPictures)
             Surface deep(size.w * factor, size.h * factor, 3);
             Blit_TrueColor(source.get(), deep.pixels.data(), size.w, size.h, deep.pitch, factor,
                            factor);
-            EXPECT_TRUE(SurfaceRgb(deep.pixels.data(), deep.pitch, deep.w, deep.h, RGB24, palette) ==
+            std::string shown =
+                SurfaceRgb(deep.pixels.data(), deep.pitch, deep.w, deep.h, RGB24, palette);
+            EXPECT_TRUE(shown ==
                         SurfaceRgb(out.pixels.data(), out.pitch, out.w, out.h, INDEXED, palette));
             Blit_Shutdown();
         }
@@ -381,7 +408,8 @@ TEST_F(BlitTest, HqFiltersConvertThroughRgb565ToEverySurface)
             Blit_SetPalette(palette);
             Surface out(256 * factor, 240 * factor, format.bytes);
             Blit_TrueColor(frame.data(), out.pixels.data(), 256, 240, out.pitch, factor, factor);
-            std::string rgb = SurfaceRgb(out.pixels.data(), out.pitch, out.w, out.h, format, palette);
+            std::string rgb =
+                SurfaceRgb(out.pixels.data(), out.pitch, out.w, out.h, format, palette);
             uint8_t r = 0xF8, g = format.r == 0x7C00 ? 0x80 : 0x84;   // 5-bit green drops a bit
             std::string expected;
             for (int i = 0; i < out.w * out.h; i++)

@@ -243,7 +243,8 @@ TEST_F(DisplayTest, EveryRowOfTheTableShowsThePicture)
         ASSERT_EQ(Display_SetMode(1), 1);
         EXPECT_EQ(fullscreen, 1);
         EXPECT_EQ(display.depth, 8);
-        EXPECT_EQ(display.offscreen != nullptr, (VIDEO_MODE_TABLE[c.row].flags & VMODE_OFFSCREEN) != 0);
+        EXPECT_EQ(display.offscreen != nullptr,
+                  (VIDEO_MODE_TABLE[c.row].flags & VMODE_OFFSCREEN) != 0);
         Display_BlitFrame(frame.data());
         int sw, sh;
         Present(&sw, &sh);
