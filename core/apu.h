@@ -95,14 +95,17 @@ uint8_t Apu_ReadStatus(uint32_t a);
 // the cycles charged since the previous fetch. Inline: at nearly every call nothing but
 // the two countdowns moves; Apu_ClockCycles does the rest.
 void Apu_ClockCycles(int cycles);
+// 1 when, apart from the two countdowns, Apu_ClockCycles has nothing to do: the sample
+// clock has its period, the power-on start is done and no sample fetch is due. Set by
+// Apu_ClockCycles; cleared by everything that may change one of these (the sample period,
+// a sample start, power-on, reset), so the next call checks in full.
+extern uint8_t apuClockQuiet;
 inline void Apu_CpuCycles(int cycles)
 {
     ApuState &s = apuState;
     int32_t frame = s.frameCountdown - cycles * CPU_CYCLE_UNITS;
     int32_t dmc = s.dmcCountdown - cycles;
-    if (__builtin_expect(frame > 0 && dmc > 0 && s.dmcPeriod > 0 && !s.powerStart &&
-                             (s.dmcBytesLeft <= 0 || s.dmcBufferFull),
-                         1)) {
+    if (__builtin_expect(frame > 0 && dmc > 0 && apuClockQuiet, 1)) {
         // No frame step, no sample fetch, no output bit due.
         s.frameCountdown = frame;
         s.dmcCountdown = dmc;

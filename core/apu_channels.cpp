@@ -10,6 +10,7 @@
 #include "cpu/cpu.h"
 
 ApuState apuState;
+uint8_t apuClockQuiet;
 
 // Entry 14 is 28 where the console has 26, a known difference; the length-table test
 // programs are expected failures for it.
@@ -162,6 +163,7 @@ void Apu_WriteReg(uint32_t a, uint8_t v)
 void Apu_SetDmcPeriod(int index)
 {
     apuState.dmcPeriod = (apuPal ? DMC_PERIODS_PAL : DMC_PERIODS_NTSC)[index & 0x0F];
+    apuClockQuiet = 0;
 }
 
 void Apu_StartDmc(void)
@@ -169,6 +171,7 @@ void Apu_StartDmc(void)
     // The first byte comes from $C000 + $4012 x 64.
     apuState.dmcAddress = (0x4000u + uint32_t(apuState.dmcStart) * 64u) & 0x7FFF;
     apuState.dmcBytesLeft = apuState.dmcLength * 16 + 1;
+    apuClockQuiet = 0;
 }
 
 void Apu_WriteDmcReg(uint32_t a, uint8_t v)
@@ -408,6 +411,8 @@ void Apu_ClockCycles(int cycles)
             }
         }
     }
+    apuClockQuiet =
+        s.dmcPeriod > 0 && !s.powerStart && (s.dmcBytesLeft <= 0 || s.dmcBufferFull);
 }
 
 void Apu_InstallHandlers(void)
@@ -422,11 +427,13 @@ void Apu_InstallHandlers(void)
 void Apu_SetPowerStart(void)
 {
     apuState.powerStart = 1;
+    apuClockQuiet = 0;
 }
 
 void Apu_Reset(void)
 {
     ApuState &s = apuState;
+    apuClockQuiet = 0;
     s.noiseShift = 1;
     s.frameMode = 0;
     s.frameStep = 0;
