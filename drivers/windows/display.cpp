@@ -435,9 +435,22 @@ static int Display_SetWindowedMode(void)
     return 1;
 }
 
+// The configuration's display values are applied unchecked nowhere: a value out of its
+// range goes back to its default, which the file then keeps.
+static void Display_CheckSettings(void)
+{
+    if (winspecial != Display_ValidFilter(winspecial))
+        winspecial = FILTER_NONE;
+    if (winsync != Display_SyncMethod(0))
+        winsync = 0;
+    if (fssync988 != Display_SyncMethod(1))
+        fssync988 = 0;
+}
+
 int Display_SetMode(int fullScreen)
 {
     fullScreen = fullScreen != 0;
+    Display_CheckSettings();
     int row = Display_ModeRow();
     if (fullScreen && row == 0 && !Display_CheckCustomMode())
         return 0;

@@ -298,11 +298,23 @@ TEST_F(DisplayTest, TheTwoSpecial640Looks)
     }
 }
 
-TEST_F(DisplayTest, OutOfRangeModeRowBecomesTheCustomRow)
+TEST_F(DisplayTest, OutOfRangeSettingsBecomeTheirDefaults)
 {
     vgamode = 40;
+    winspecial = 9;
+    winsync = 3;                             // only full screen has the flip method
+    fssync988 = -1;
+    vmspecial = 5;
+    vmcxs = 0;
+    vmcys = 1000;
     ASSERT_EQ(Display_SetMode(1), 1);
     EXPECT_EQ(vgamode, 0);
+    EXPECT_EQ(winspecial, 0);
+    EXPECT_EQ(winsync, 0);
+    EXPECT_EQ(fssync988, 0);
+    EXPECT_EQ(vmspecial, 0);
+    EXPECT_EQ(vmcxs, 1);
+    EXPECT_EQ(vmcys, 1);
     Display_BlitFrame(frame.data());
     EXPECT_EQ(Mismatches(Shown(), 256, 224, 32, 8, 256, 224), 0);   // 320 x 240 by default
 }
