@@ -201,26 +201,46 @@ TEST_F(AppTest, WithoutAGameStartsWindowedWithStoredFlagsReduced)
     EXPECT_EQ(dialogs, 1);
 }
 
+void AddString(Bytes *file, const std::string &key, const std::string &value)
+{
+    file->insert(file->end(), key.begin(), key.end());
+    file->push_back(0);
+    uint32_t length = (uint32_t)value.size() + 1;
+    for (int i = 0; i < 4; i++)
+        file->push_back((uint8_t)(length >> (8 * i)));
+    file->insert(file->end(), value.begin(), value.end());
+    file->push_back(0);
+}
+
 TEST_F(AppTest, AnOverriddenFolderIsNotCreated)
 {
     std::filesystem::path mine = dir / "mine";
     std::filesystem::create_directory(mine);
     Bytes config;
-    std::string key = "\"odnonvol\"";
-    config.insert(config.end(), key.begin(), key.end());
-    config.push_back(0);
-    std::string value = mine.string();
-    uint32_t length = (uint32_t)value.size() + 1;
-    for (int i = 0; i < 4; i++)
-        config.push_back((uint8_t)(length >> (8 * i)));
-    config.insert(config.end(), value.begin(), value.end());
-    config.push_back(0);
+    AddString(&config, "\"odnonvol\"", mine.string());
     WriteConfig(config);
     EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "sav"));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "qxs"));
     ASSERT_NE(odnonvol, nullptr);
-    EXPECT_EQ(std::string(odnonvol), value);
+    EXPECT_EQ(std::string(odnonvol), mine.string());
+}
+
+// A base-folder override moves the default folders, not the configuration file.
+TEST_F(AppTest, TheBaseOverrideHoldsTheDefaultFolders)
+{
+    std::filesystem::path base = dir / "base";
+    std::filesystem::create_directory(base);
+    Bytes config;
+    AddString(&config, "\"odbase\"", base.string());
+    WriteConfig(config);
+    EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
+    for (const char *folder : { "cheats", "gameinfo", "sav", "qxs", "snaps" }) {
+        EXPECT_TRUE(std::filesystem::is_directory(base / folder)) << folder;
+        EXPECT_FALSE(std::filesystem::exists(dir / folder)) << folder;
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "tolv98.cfg"));
+    EXPECT_FALSE(std::filesystem::exists(base / "tolv98.cfg"));
 }
 
 TEST_F(AppTest, ExitQuestionAnsweredNoKeepsTheGameRunning)
