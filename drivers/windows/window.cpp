@@ -6,6 +6,7 @@
 
 #include "core/driver.h"
 #include "drivers/windows/app.h"
+#include "drivers/windows/display.h"
 #include "drivers/windows/host_input.h"
 #include "drivers/windows/msglog.h"
 #include "drivers/windows/pacing.h"
@@ -42,6 +43,10 @@ void MainWindow_Proc(const PlatEvent *event)
     case PLAT_EV_ACTIVATE:
         windowInactive = !event->activate.active;
         break;
+    case PLAT_EV_PAINT:
+        if (lastFrame)
+            Display_BlitFrame(lastFrame);
+        break;
     case PLAT_EV_DISPLAY_CHANGED:
         displayChanged = 1;
         break;
@@ -65,6 +70,10 @@ void Game_OpenPath(const char *path)
     if (currentGame) {
         Main_UpdateDrawnLines();
         Main_UpdateFrameRate();
+        if (eoptions & EOPT_FULLSCREEN_ON_LOAD)
+            Display_EnterFullscreen();
+    } else {
+        Snd_Silence();
     }
     HostInput_ApplyGameDefaults(currentGame);
 }
