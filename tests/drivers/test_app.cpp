@@ -19,6 +19,7 @@
 #include "drivers/windows/msglog.h"
 #include "drivers/windows/netplay.h"
 #include "drivers/windows/settings.h"
+#include "platform/plat_dlg.h"
 #include "platform/plat_gfx.h"
 #include "platform/plat_sys.h"
 #include "platform/plat_test.h"
@@ -297,6 +298,47 @@ TEST_F(AppTest, ClosingTheGameLeavesTheLoopIdling)
     EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
     EXPECT_EQ(framesRun, 3);
     EXPECT_GE(PlatTime_Ticks() - closedAt, 50u);   // one idle pass of 50 ms
+}
+
+// Without EOPT_BACKGROUND another program's activation stops the emulation until the
+// program is active again. A dialog's timer, which runs on the virtual clock while the
+// loop waits, plays the user who comes back after 400 ms.
+TEST_F(AppTest, AnInactiveWindowStopsEmulationUntilActiveAgain)
+{
+    static int framesWhenBack;
+    static uint32_t backAt, resumedAt;
+    framesWhenBack = -1;
+    backAt = resumedAt = 0;
+    exitAfterFrames = 8;
+    frameCheck = [](int frame) {
+        if (frame == 4 && backAt)
+            resumedAt = PlatTime_Ticks();
+        if (frame != 3)
+            return;
+        eoptions &= ~EOPT_BACKGROUND;
+        static const PlatDlgTemplate user = { "TESTUSER", "user", nullptr, 0, 10, 10 };
+        PlatDlg *dlg = PlatDlg_CreateModeless(
+            &user,
+            [](PlatDlg *d, const PlatDlgEvent *event) -> intptr_t {
+                if (event->kind == PLAT_DLG_INIT)
+                    PlatDlg_SetTimer(d, 1, 400);
+                if (event->kind == PLAT_DLG_TIMER) {
+                    framesWhenBack = framesRun;
+                    backAt = PlatTime_Ticks();
+                    PlatDlg_KillTimer(d, 1);
+                    PlatTest_SetActive(true);
+                }
+                return 0;
+            },
+            nullptr, nullptr);
+        ASSERT_NE(dlg, nullptr);
+        PlatTest_SetActive(false);
+    };
+    EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
+    EXPECT_EQ(framesWhenBack, 3);            // no frame ran while another program was active
+    EXPECT_EQ(framesRun, 8);                 // and emulation went on afterwards
+    EXPECT_GE(resumedAt, backAt);
+    EXPECT_LE(resumedAt - backAt, 75u + 50u) << "resumed within one wait and one frame";
 }
 
 TEST_F(AppTest, AFailedSaveIsReported)
