@@ -128,6 +128,13 @@ TEST_F(AppTest, RunsTheGameInTheWindowAndShutsDown)
     for (const char *folder : { "cheats", "gameinfo", "sav", "qxs", "snaps" })
         EXPECT_TRUE(std::filesystem::is_directory(dir / folder)) << folder;
     EXPECT_EQ(PlatTest_MessageBoxCount(), 0) << Log();
+
+    // The directories dialog's clean-up removes the empty default folders only.
+    std::ofstream(dir / "sav" / "game.sav") << "battery";
+    Main_RemoveDefaultFolders();
+    for (const char *folder : { "cheats", "gameinfo", "qxs", "snaps" })
+        EXPECT_FALSE(std::filesystem::exists(dir / folder)) << folder;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "sav" / "game.sav"));
 }
 
 // The picture a person would see: lit pixels in the window while the game runs.
