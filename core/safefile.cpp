@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 struct SafeFile {
@@ -21,6 +22,18 @@ SafeFile *SafeFile_Begin(const char *targetPath)
     int fd = mkstemp(temp.data());
     if (fd < 0)
         return nullptr;
+    // mkstemp makes the file private; give it the mode the target has, or the one a
+    // plain fopen would have given it.
+    struct stat old;
+    mode_t mode;
+    if (stat(targetPath, &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(fd, mode);
     FILE *stream = fdopen(fd, "wb");
     if (!stream) {
         close(fd);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,27 @@ TEST_F(SafeFileTest, CommitReplacesTheTarget)
     EXPECT_EQ(Read(), "old save");               // untouched until the commit
     EXPECT_EQ(SafeFile_Commit(out), 1);
     EXPECT_EQ(Read(), "new save");
+}
+
+TEST_F(SafeFileTest, ReplacementKeepsTheTargetsModeAndNewFilesGetTheUsualOne)
+{
+    chmod(target.c_str(), 0640);
+    SafeFile *out = SafeFile_Begin(target.c_str());
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(SafeFile_Commit(out), 1);
+    struct stat info;
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+    std::string fresh = folder + "/fresh.sav";
+    mode_t mask = umask(022);
+    out = SafeFile_Begin(fresh.c_str());
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(SafeFile_Commit(out), 1);
+    umask(mask);
+    ASSERT_EQ(stat(fresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    unlink(fresh.c_str());
 }
 
 TEST_F(SafeFileTest, FailedCommitOrAbortKeepsTheOldFileAndLeavesNoTemporary)
