@@ -113,6 +113,24 @@ inline void Apu_CpuCycles(int cycles)
     }
     Apu_ClockCycles(cycles);
 }
+// The most cycles that fetches can report through Apu_CpuCycles with nothing but the two
+// countdowns moving; 0 when something may be due.
+inline int32_t Apu_QuietCycles(void)
+{
+    if (!apuClockQuiet)
+        return 0;
+    int32_t frame = (apuState.frameCountdown - 1) / CPU_CYCLE_UNITS;
+    int32_t dmc = apuState.dmcCountdown - 1;
+    int32_t cycles = frame < dmc ? frame : dmc;
+    return cycles < 0 ? 0 : cycles;
+}
+// Moves the countdowns by cycles (at most Apu_QuietCycles) as fetches reporting them one
+// by one would.
+inline void Apu_PassQuietCycles(int32_t cycles)
+{
+    apuState.frameCountdown -= cycles * CPU_CYCLE_UNITS;
+    apuState.dmcCountdown -= cycles;
+}
 // One frame-counter step: frame IRQ, lengths and sweeps on even steps, linear counter and
 // envelopes on every step.
 void Apu_FrameStep(void);

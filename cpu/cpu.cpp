@@ -62,6 +62,13 @@ StateEntry CpuTimingStateEntries[] = {
 };
 // clang-format on
 
+static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra);
+
+// A register set for working out what an instruction would do, without touching cpuState.
+struct Cpu_FastRegisters {
+    uint8_t a, x, y, s, p;
+};
+
 // The fast loop's bus: tables for everything but the zero page and the stack page, which
 // are read and written in InternalRam directly.
 struct Cpu_FastAccess {
@@ -96,7 +103,92 @@ struct Cpu_FastAccess {
     {
         InternalRam[address] = value;
     }
+    static CPU_INLINE void TightLoop(uint32_t start, uint32_t branchEnd, int32_t extra)
+    {
+        Cpu_PassLoopRounds(start, branchEnd, extra);
+    }
 };
+
+// Reads a byte the way the fast loop would, but only where that read has no side effect
+// and its byte does not depend on the moment: cartridge memory on a mapped page, internal
+// RAM. Returns false for every other address.
+static CPU_INLINE bool Cpu_PeekPlain(uint32_t address, uint8_t *value)
+{
+    address &= 0xFFFF;
+    ReadHandler handler = BusReadTable[address];
+    if (handler == Cart_Read) {
+        if (!CpuPageMap[address >> 11].base)
+            return false;                    // open bus: the byte of the read before
+        *value = Cart_ReadDirect(address);
+    } else if (handler == Ram_Read || handler == Ram_ReadMirror) {
+        *value = InternalRam[address & 0x7FF];
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Polling loops. A taken branch back to the instruction right before it closes a loop of
+// two instructions. When that instruction is a plain load, compare or bit test of the
+// zero page or internal RAM, when running it again would leave every register and flag as
+// they are now, and when no interrupt, cycle hook or sound event can come, every further
+// round repeats the last one exactly: the same reads of unchanged bytes, the same data-bus
+// byte at its end, the same cycles, the branch taken again. Such rounds are passed at once
+// (time, budget and the sound unit's countdowns move as they would have), as many as leave
+// the budget above 0 and the sound unit quiet; the loop then runs on normally.
+static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra)
+{
+    CpuState &c = cpuState;
+    if (c.pendingInterrupts || CpuCycleHook)
+        return;
+    int32_t cycles = Apu_QuietCycles();
+    int32_t budgetCycles = (c.budget - 1) / CPU_CYCLE_UNITS;
+    if (budgetCycles < cycles)
+        cycles = budgetCycles;
+    if (cycles < 8)                          // not even one round of the shortest loop
+        return;
+    uint32_t length = (branchEnd - 2 - start) & 0xFFFF;  // 2 (zero page) or 3 (absolute)
+    uint8_t opcode, low, high = 0, branch;
+    if (!Cpu_PeekPlain(start, &opcode) || !Cpu_PeekPlain(start + 1, &low))
+        return;
+    uint8_t m;
+    if (length == 2) {
+        if ((opcode & 0x0C) != 0x04 || !Cpu_PeekPlain(start + 2, &branch))
+            return;
+        m = InternalRam[low];
+    } else {
+        if ((opcode & 0x0C) != 0x0C || !Cpu_PeekPlain(start + 2, &high) ||
+            !Cpu_PeekPlain(start + 3, &branch) ||
+            !Cpu_PeekPlain(low | (uint32_t(high) << 8), &m))
+            return;
+    }
+    // The offset byte was just read through a handler that has no side effects (the
+    // branch opcode's page), so it is the same next round; check its handler too.
+    uint8_t offset;
+    if (!Cpu_PeekPlain(branchEnd - 1, &offset))
+        return;
+    Cpu_FastRegisters after = {c.a, c.x, c.y, c.s, c.p};
+    switch (opcode) {
+    case 0xA5: case 0xAD: Op_Lda(after, m); break;
+    case 0xA6: case 0xAE: Op_Ldx(after, m); break;
+    case 0xA4: case 0xAC: Op_Ldy(after, m); break;
+    case 0xC5: case 0xCD: Op_Cmp(after, m); break;
+    case 0xE4: case 0xEC: Op_Compare(after, after.x, m); break;
+    case 0xC4: case 0xCC: Op_Compare(after, after.y, m); break;
+    case 0x24: case 0x2C: Op_Bit(after, m); break;
+    default: return;
+    }
+    if (after.a != c.a || after.x != c.x || after.y != c.y || after.p != c.p)
+        return;
+    // The branch sees the same flags, so it is taken again, with the same extra cycles.
+    int32_t round = CPU_CYCLE_TABLE[opcode] + CPU_CYCLE_TABLE[branch] + extra;
+    cycles -= cycles % round;
+    if (cycles <= 0)
+        return;
+    cpuTimestamp += cycles;
+    c.budget -= cycles * CPU_CYCLE_UNITS;
+    Apu_PassQuietCycles(cycles);
+}
 
 // The registers live in cpuState itself, as in the hooked loop: a handler or hook that
 // looks at them mid-slice sees them current. Only the program counter is a local,

@@ -7,6 +7,8 @@
 // An access policy is a struct of static functions:
 //   Read(address) / Write(address, value)      every access through the bus (or hooks)
 //   ReadZp / WriteZp (0-$FF), ReadStack / WriteStack ($100-$1FF)
+//   TightLoop(start, branchEnd, extra)         a taken branch back to the instruction
+//                                              right before it (may pass whole rounds)
 // Reads store their byte in the data-bus latch; writes never touch it. The fast policy
 // reaches the zero page and the stack in InternalRam directly; the hooked policies send
 // them through the hooks like everything else.
@@ -329,7 +331,11 @@ template <class Access, class R> struct Cpu_Modes {
         }
         int8_t offset = int8_t(Fetch(pc));
         uint16_t target = uint16_t(pc + offset);
-        Cpu_Charge(((target ^ pc) & 0xFF00) ? 2 : 1);
+        int32_t extra = ((target ^ pc) & 0xFF00) ? 2 : 1;
+        Cpu_Charge(extra);
+        // A branch back over one 2- or 3-byte instruction may close a polling loop.
+        if (__builtin_expect(uint32_t(offset + 5) <= 1u, 0))
+            Access::TightLoop(target, pc, extra);
         pc = target;
     }
 

@@ -41,6 +41,13 @@ struct Cpu_HookedAccess {
     {
         Write(address, value);
     }
+    // Every instruction reaches the hooks: no rounds are passed.
+    static CPU_INLINE void TightLoop(uint32_t start, uint32_t branchEnd, int32_t extra)
+    {
+        (void)start;
+        (void)branchEnd;
+        (void)extra;
+    }
 };
 
 // The preview pass: reads as in the real pass (with debugPeekActive set, so handlers that
@@ -72,6 +79,10 @@ struct Cpu_PreviewAccess {
     static CPU_INLINE void WriteStack(uint32_t address, uint8_t value)
     {
         Write(address, value);
+    }
+    static CPU_INLINE void TightLoop(uint32_t start, uint32_t branchEnd, int32_t extra)
+    {
+        Cpu_HookedAccess::TightLoop(start, branchEnd, extra);
     }
 };
 
