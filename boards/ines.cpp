@@ -340,6 +340,8 @@ void Ines_GameEvent(int event)
             inesBoardRecord.Close();
         Mem_Free(inesPrgRom);
         inesPrgRom = nullptr;
+        if (loaderChrRam == inesChrRom)
+            loaderChrRam = nullptr;
         Mem_Free(inesChrRom);
         inesChrRom = nullptr;
         if (LegacyCloseHook)

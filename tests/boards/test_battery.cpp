@@ -3,9 +3,12 @@
 
 #include "core/battery.h"
 
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -123,4 +126,32 @@ TEST_F(Battery, NoBatteryNoFile)
     TestRig_Write(0x6000, 0x11);
     TestRig_Close();
     EXPECT_NE(access(save.c_str(), F_OK), 0);
+}
+
+// A stop signal to the headless runner closes the game as usual, so the save is written.
+TEST_F(Battery, HeadlessRunnerSavesWhenStoppedBySignal)
+{
+    std::string runner = std::string(TOLV_BINARY_DIR) + "/tools/romrun/romrun";
+    if (access(runner.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "romrun is not built";
+    std::string runnerSave = std::string(TOLV_BINARY_DIR) + "/tools/romrun/sav/quest.sav";
+    unlink(runnerSave.c_str());
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execl(runner.c_str(), runner.c_str(), game.c_str(), "--frames", "100000000",
+              "--sound-rate", "0", (char *)nullptr);
+        _exit(127);
+    }
+    usleep(800 * 1000);
+    kill(child, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by a signal instead of closing the game";
+    struct stat info;
+    ASSERT_EQ(stat(runnerSave.c_str(), &info), 0) << runnerSave;
+    EXPECT_EQ(info.st_size, 8192);
+    unlink(runnerSave.c_str());
 }

@@ -3,13 +3,16 @@
 //          [--trace FILE] [--press BUTTONS@FRAME[-FRAME]]... [--reset-on-request]
 //          [--ram ADDR:LEN]... [--frame-out FILE.ppm|.png] [--wav FILE.wav] [--pal]
 //          [--sound-rate HZ] [--sound-quality 0|1|2]
-// Exit 0 when it ran, 2 when the game could not be loaded (reason on stderr), 1 on a
+// Battery RAM is saved in the "sav" folder beside the program, also when the run is
+// ended by SIGTERM or SIGINT. Exit 0 when it ran, 2 when the game could not be loaded (reason on stderr), 1 on a
 // bad command line.
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "tools/romrun/romrun.h"
 
@@ -112,6 +115,18 @@ int main(int argc, char **argv)
         options.frames = maxGiven ? int32_t(maxFrames) : 3600;
     else if (maxGiven)
         options.frames = int32_t(maxFrames);
+
+    // Battery saves go beside the program, as the front end keeps them.
+    char exe[4096];
+    ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length > 0) {
+        exe[length] = 0;
+        std::string folder = exe;
+        options.baseDir = folder.substr(0, folder.find_last_of('/'));
+    }
+    // A stop request closes the game normally, which saves its battery RAM.
+    std::signal(SIGTERM, [](int) { romRunStopRequested = 1; });
+    std::signal(SIGINT, [](int) { romRunStopRequested = 1; });
 
     RomRunResult result = RomRun_Run(options);
     if (!result.loaded) {

@@ -26,7 +26,12 @@ struct RomRunOptions {
     bool pal = false;
     int32_t soundRate = 48000;               // 0: no sound
     int32_t soundQuality = 0;
+    std::string baseDir;                     // battery saves go to <baseDir>/sav; "" none
 };
+
+// Set from a signal handler: the run stops after the current frame and the game is
+// closed as usual, so its battery RAM is saved.
+extern volatile int romRunStopRequested;
 
 struct RomRunResult {
     bool loaded = false;

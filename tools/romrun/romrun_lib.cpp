@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include "core/apu.h"
@@ -12,9 +13,12 @@
 #include "core/host.h"
 #include "core/input.h"
 #include "core/palette.h"
+#include "core/paths.h"
 #include "core/soundlog.h"
 #include "cpu/bus.h"
 #include "cpu/cpu.h"
+
+volatile int romRunStopRequested;
 
 static const int ROMRUN_WIDTH = 256;
 static const int ROMRUN_HEIGHT = 240;
@@ -170,6 +174,10 @@ RomRunResult RomRun_Run(const RomRunOptions &options)
         result.error = "the core could not start";
         return result;
     }
+    if (!options.baseDir.empty()) {
+        Paths_SetBaseDir(options.baseDir.c_str());
+        mkdir((options.baseDir + "/sav").c_str(), 0755);
+    }
     Core_SetPalPreference(options.pal ? 1 : 0);
     Apu_SetRate(options.soundRate);
     Apu_SetQuality(options.soundQuality);
@@ -210,7 +218,7 @@ RomRunResult RomRun_Run(const RomRunOptions &options)
     int resetWait = -1;
     uint8_t *pixels = nullptr;
     auto start = std::chrono::steady_clock::now();
-    for (int32_t frame = 0; frame < options.frames; frame++) {
+    for (int32_t frame = 0; frame < options.frames && !romRunStopRequested; frame++) {
         uint8_t pad = 0;
         for (const RomRunPress &press : options.presses)
             if (frame >= press.firstFrame && frame <= press.lastFrame)
