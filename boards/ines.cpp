@@ -272,6 +272,9 @@ int Ines_Load(const char *path, GameFile *file)
     if (loadedGame->kind == GAME_KIND_VS)
         State_AddExtra(VsStateTable, -1, 0, nullptr);
 
+    // A new-style board finds the pool zeroed, whatever the previous game left in it, so
+    // a run never depends on what was loaded before (its battery file loads afterwards).
+    std::memset(BoardMemoryPool, 0, BOARD_POOL_SIZE);
     const InesBoardEntry *board = Board_FindInes(uint32_t(inesMapper));
     if (board) {
         loaderChrRam = nullptr;
@@ -288,7 +291,9 @@ int Ines_Load(const char *path, GameFile *file)
             Cart_DefineChrChip(0, inesChrRom, size, 1);
             State_AddExtra(inesChrRom, int32_t(size), 0, "CHRR");
         }
-        if (inesHeader[6] & 8)
+        // Whenever the image ends up four-screen (header, correction table or the
+        // mapper-99 rule), its extra nametables belong in the state.
+        if (cartMirroring == 2)
             State_AddExtra(BoardMemoryPool + POOL_FOUR_SCREEN, 2048, 0, "EXNR");
         board->init(&inesBoardRecord);
     } else {

@@ -84,7 +84,7 @@ void Legacy_Power(void)
         State_AddExtra(BoardMemoryPool + POOL_EXTRA_RAM, 32768, 0, "MEXR");
     if ((!inesChrBanks || m == 6) && m != 96)
         State_AddExtra(legacyChrRam, 8192, 0, "CHRR");
-    if (inesHeader[6] & 8)
+    if (cartMirroring == 2)                  // four-screen by header, table or rule
         State_AddExtra(BoardMemoryPool + POOL_FOUR_SCREEN, 2048, 0, "EXNR");
     if (m != 0 && m != 96) {
         State_AddExtra(LegacyRegisterFile, 32, 0, "MPBY");
@@ -113,6 +113,14 @@ void Legacy_RestoreState(int version)
     if (inesChrBanks)
         for (uint32_t i = 0; i < 8; i++)
             Cart_MapChr1K(0x400 * i, BankRecordChr[i]);
+    // "MIRR" is part of the state: re-apply it, or a loaded state could show the
+    // nametables of the moment before the load. The lock still protects hard-wired images.
+    if (cartMirroring != 2) {
+        if (cartMirroring & 0x10)
+            Cart_SetMirroring(2 + (cartMirroring & 1));
+        else
+            Cart_SetMirroring(cartMirroring);
+    }
     if (LegacyRestoreHook)
         LegacyRestoreHook(version);
 }

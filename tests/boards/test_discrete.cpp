@@ -1,6 +1,8 @@
 // Discrete and latch boards on bank-numbered images: every 8 KiB of PRG and every 1 KiB
 // of CHR holds its own bank number, so a read says what is mapped.
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "board_images.h"
@@ -236,4 +238,36 @@ TEST(LegacyBoards, WorkRamIsClearedAtPowerUnlessBatteryBacked)
     Core_Power();
     EXPECT_EQ(TestRig_Peek(0x6000), 0x42);
     TestRig_Close();
+}
+
+TEST(LegacyBoards, RestoreReappliesTheSavedMirroring)
+{
+    TestRig_Start();
+    ASSERT_TRUE(BoardImage_Load(BoardImage(128, 0, 7)));
+    TestRig_Write(0x8000, 0x10);             // page B, as the state saved it
+    uint8_t *pageB = NametableMap[0];
+    TestRig_Write(0x8000, 0x00);             // page A when the state is loaded
+    ASSERT_NE(NametableMap[0], pageB);
+    cartMirroring = 0x11;                    // "MIRR" read back from the state
+    Legacy_RestoreState(STATE_FORMAT_VERSION);
+    EXPECT_EQ(NametableMap[0], pageB);
+    EXPECT_EQ(NametableMap[3], pageB);
+}
+
+TEST(InesBoards, NewStyleBoardsFindThePoolZeroedAndFourScreenStatesKeepTheirTables)
+{
+    TestRig_Start();
+    ASSERT_TRUE(BoardImage_Load(BoardImage(32, 8, 0)));
+    TestRig_Write(0x6000, 0x5A);             // the previous game's work RAM
+    BoardMemoryPool[POOL_CHR_RAM] = 0x77;
+    ASSERT_TRUE(BoardImage_Load(BoardImage(64, 0, 2)));
+    for (uint32_t i = 0; i < BOARD_POOL_SIZE; i += 4096)
+        ASSERT_EQ(BoardMemoryPool[i], 0) << "pool offset " << i;
+
+    TestRig_Start();                         // mapper 99's rule makes it four-screen
+    ASSERT_TRUE(BoardImage_Load(BoardImage(32, 8, 99)));
+    bool found = false;
+    for (int i = 0; i < stateExtraCount; i++)
+        found |= StateExtraRegistry[i].tag && std::string(StateExtraRegistry[i].tag) == "EXNR";
+    EXPECT_TRUE(found);
 }
