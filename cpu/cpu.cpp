@@ -139,7 +139,11 @@ static CPU_INLINE bool Cpu_PeekPlain(uint32_t address, uint8_t *value)
 static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra)
 {
     CpuState &c = cpuState;
-    if (c.pendingInterrupts || CpuCycleHook)
+    // No interrupt may be taken at any boundary: nothing pending but IRQ sources, and those
+    // masked (the I flag cannot change in the loop).
+    int32_t pending = c.pendingInterrupts;
+    if ((pending & (INT_RESET_PENDING | INT_NMI_DELAYED | INT_NMI_PENDING | INT_ONE_SHOT_IRQ)) ||
+        (pending && !(c.p & FLAG_I)) || CpuCycleHook)
         return;
     int32_t cycles = Apu_QuietCycles();
     int32_t budgetCycles = (c.budget - 1) / CPU_CYCLE_UNITS;
