@@ -191,10 +191,10 @@ int Snd_GetWriteSpace(void)
     if (writePos >= target)
         return 0;
     if (target - writePos > latency) {
-        // The ring ran dry: the writer starts again a latency ahead of the cursor, where
-        // it now stands.
-        soundState.writePos = int(target % size);
-        return 0;
+        // The ring ran dry: the writer starts again a latency ahead of the cursor. When
+        // that target lies past the ring's end, the whole ring is free.
+        writePos = target % size;
+        soundState.writePos = int(writePos);
     }
     return int(target - writePos);
 }

@@ -46,7 +46,9 @@ int Snd_Init(void);
 void Snd_Shutdown(void);
 // Restores a lost ring; starts a stopped ring from position 0.
 void Snd_EnsurePlaying(void);
-// Bytes that may be written now: up to the play cursor plus the latency.
+// Bytes that may be written now: up to the play cursor plus the latency. A ring that
+// ran dry puts the writer at that point: 0, or the whole ring when the point lay past
+// the ring's end.
 int Snd_GetWriteSpace(void);
 // Samples that may be written now (0 while sound is off); the latency in samples.
 int Snd_WritableSamples(void);

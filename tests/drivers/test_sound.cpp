@@ -199,6 +199,29 @@ TEST_F(SoundTest, ADryRingPutsTheWriterBackALatencyAhead)
     EXPECT_EQ(soundState.writePos, expected);
 }
 
+// A writer that fell behind the play cursor starts again a latency ahead of it; the room
+// it then has is none, or the whole ring when that point lies past the ring's end.
+TEST_F(SoundTest, ADryRingOffersNoRoomOrTheWholeRingWhenItsTargetWrapped)
+{
+    struct Case {
+        int cursorBytes;                         // where the play cursor is taken to
+        int space;
+    };
+    const Case cases[] = {{30000, 0}, {63000, 65536}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(Snd_Init(), 1);
+        Snd_GetWriteSpace();                     // starts the ring at position 0
+        PlatTest_Advance(uint64_t(c.cursorBytes / 2) * 1000000 / 44100);
+        int play = PlatAudio_PlayCursor();
+        ASSERT_GT(play, c.cursorBytes - 100);
+        soundState.writePos = play - 2000;       // already played: the ring ran dry
+        int target = (play + soundState.latencyBytes) % soundState.ringSize;
+        EXPECT_EQ(Snd_GetWriteSpace(), c.space) << c.cursorBytes;
+        EXPECT_EQ(soundState.writePos, target) << c.cursorBytes;
+        Snd_Shutdown();
+    }
+}
+
 TEST_F(SoundTest, AFailedLockIsReportedOnceAndTheWriteFails)
 {
     ASSERT_EQ(Snd_Init(), 1);
