@@ -414,7 +414,9 @@ void Palette_AdjustDown(void)
 
 void Palette_DrawAdjustBar(uint8_t *frame)
 {
-    if (!paletteAdjustTimer)
+    // A bar still running when the palette stops being generated (another game, the PAL
+    // preference, generation switched off) is not shown over a palette it does not adjust.
+    if (!paletteAdjustTimer || !Palette_AdjustAllowed())
         return;
     paletteAdjustTimer--;
     if (!frame)

@@ -327,6 +327,35 @@ TEST_F(PaletteTest, AdjustmentDoesNothingForPalVsOrWithoutGeneration)
     }
 }
 
+// A bar still running when the game, the video system or the generator setting changes
+// is left off the picture.
+TEST_F(PaletteTest, AdjustBarIsNotShownOverAPaletteItDoesNotAdjust)
+{
+    struct Case {
+        int kind, videoSystem, ntsc;
+    };
+    static const Case Cases[] = {{GAME_KIND_CART, 1, 1}, {GAME_KIND_VS, 0, 1},
+                                 {GAME_KIND_NSF, 0, 1}, {GAME_KIND_CART, 0, 0}};
+    ASSERT_EQ(Video_AllocBuffers(), 1);
+    for (const Case &c : Cases) {
+        testGame.kind = GAME_KIND_CART;
+        testGame.videoSystem = 0;
+        Core_ApplyVideoSystem();
+        Palette_SetNtscParams(1, 56, 72);
+        Palette_SelectTint();
+        testGame.kind = c.kind;
+        testGame.videoSystem = c.videoSystem;
+        Core_ApplyVideoSystem();
+        Palette_SetNtscParams(c.ntsc, 56, 72);
+        Golden_FillKnownFrame(FrameBuffer);
+        std::string known(reinterpret_cast<char *>(FrameBuffer), FRAME_BYTES);
+        Palette_DrawAdjustBar(FrameBuffer);
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(FrameBuffer), FRAME_BYTES), known)
+            << c.kind << " " << c.videoSystem << " " << c.ntsc;
+    }
+    Video_FreeBuffers();
+}
+
 TEST_F(PaletteTest, AdjustBarMatchesStoredPictureAndRunsFor360Frames)
 {
     ASSERT_EQ(Video_AllocBuffers(), 1);
