@@ -89,7 +89,10 @@ inline int Fuzz_Initialize(FuzzSeedMaker seeds)
         std::snprintf(name, sizeof name, "/seed_%03zu", i);
         std::string path = std::string(dir) + name;
         FILE *f = std::fopen(path.c_str(), "wb");
-        if (!f || std::fwrite(list[i].data(), 1, list[i].size(), f) != list[i].size() ||
+        // An empty seed has no data pointer to hand to fwrite.
+        if (!f ||
+            (!list[i].empty() &&
+             std::fwrite(list[i].data(), 1, list[i].size(), f) != list[i].size()) ||
             std::fclose(f) != 0) {
             std::fprintf(stderr, "cannot write %s\n", path.c_str());
             std::exit(1);
