@@ -134,6 +134,23 @@ TEST_F(HostInputTest, ExpansionDevicesRebuildTheirBuffers)
     EXPECT_EQ(familyKeyboardKeys[25], 1);        // kept while disabled
 }
 
+// A Power Pad mat reads the twelve bindings of its own port.
+TEST_F(HostInputTest, PowerPadWordsFollowTheirPortsBindings)
+{
+    activeInputType[0] = PORT_DEVICE_POWERPAD_A;
+    activeInputType[1] = PORT_DEVICE_POWERPAD_B;
+    Binding_SetKey(&powerpadsc[1][11], 0x39);    // port 2 button 12: Space
+    PlatTest_Key(0x18, true);                    // O: button 1 on port 1 only
+    PlatTest_Key(0x39, true);
+    HostInput_UpdateFrame();
+    EXPECT_EQ(powerPadWords[0], 0x001u);
+    EXPECT_EQ(powerPadWords[1], 0x801u);
+    PlatTest_Key(0x18, false);
+    PlatTest_Key(0x39, false);
+    HostInput_UpdateFrame();
+    EXPECT_EQ(powerPadWords[0] | powerPadWords[1], 0u);
+}
+
 TEST_F(HostInputTest, GameWantsItsDevicesAndTheNextGameGetsTheUsersAgain)
 {
     LoadedGame game = {};
