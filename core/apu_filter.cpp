@@ -6,6 +6,7 @@
 
 #include "core/apu.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/driver.h"
@@ -20,6 +21,13 @@ static uint64_t resampleStep;
 static int64_t outputStage1;
 static int64_t outputStage2;
 static int64_t lowPassState;
+// Sum of the taps' magnitudes: bounds the filter sums for the 32-bit path.
+static int64_t firTapMagnitude;
+// The taps as 16-bit numbers when every one fits (not the 96,000 Hz filters), and the
+// input of the 16-bit path: 16-bit products widen to 32 bits, which vectorizes.
+static int16_t firTaps16[2 * SOUND_FIR_HIGHEST_HALF];
+static bool firTapsFit16;
+static int16_t narrowInput[APU_CYCLE_BUFFER_WORDS];
 
 void SoundFilter_Setup(int rate)
 {
@@ -33,10 +41,42 @@ void SoundFilter_Setup(int rate)
     const int32_t *half = SoundFilter_HalfTable(highest ? 2 : 1,
                                                 SoundFilter_TableIndex(apuPal, rate));
     int halfCount = firTapCount / 2;
+    firTapMagnitude = 0;
+    firTapsFit16 = true;
     for (int i = 0; i < halfCount; i++) {
         firTaps[i] = half[i];
         firTaps[firTapCount - 1 - i] = half[i];
+        firTapMagnitude += 2 * int64_t(half[i] < 0 ? -half[i] : half[i]);
+        if (half[i] < INT16_MIN || half[i] > INT16_MAX)
+            firTapsFit16 = false;
+        firTaps16[i] = firTaps16[firTapCount - 1 - i] = int16_t(half[i]);
     }
+}
+
+static inline void SoundFilter_Taps16(const int16_t *x, int taps, int64_t *a0, int64_t *a1)
+{
+    int32_t s0 = 0, s1 = 0;
+    for (int k = 0; k < taps; k++) {
+        int32_t tap = firTaps16[k];
+        s0 += (int32_t(x[k]) * tap) >> 6;
+        s1 += (int32_t(x[k + 1]) * tap) >> 6;
+    }
+    *a0 = s0;
+    *a1 = s1;
+}
+
+// One filter output pair in 32-bit arithmetic: exact when every input is below 2^15
+// (each product then stays below 2^31) and the sums are bounded as checked by the caller.
+static inline void SoundFilter_Taps32(const uint32_t *x, int taps, int64_t *a0, int64_t *a1)
+{
+    int32_t s0 = 0, s1 = 0;
+    for (int k = 0; k < taps; k++) {
+        int32_t tap = firTaps[k];
+        s0 += (int32_t(x[k]) * tap) >> 6;
+        s1 += (int32_t(x[k + 1]) * tap) >> 6;
+    }
+    *a0 = s0;
+    *a1 = s1;
 }
 
 int SoundFilter_Resample(const uint32_t *input, int32_t *output, int inputCount, int *leftover)
@@ -49,6 +89,18 @@ int SoundFilter_Resample(const uint32_t *input, int32_t *output, int inputCount,
     }
     const uint64_t limit = uint64_t(inputCount - 1) << 16;
     int count = 0;
+    // The console's own channels mix below 2^15; then 32-bit products and sums give the
+    // same results (|sum| <= largest x sum|tap| / 64 + taps) and run several times faster.
+    uint32_t largest = 0;
+    for (int i = 0; i < inputCount; i++)
+        largest = input[i] > largest ? input[i] : largest;
+    const bool narrow =
+        largest < 0x8000 && ((int64_t(largest) * firTapMagnitude) >> 6) + taps < INT32_MAX;
+    const bool narrow16 = narrow && firTapsFit16;
+    if (narrow16) {
+        for (int i = 0; i < inputCount; i++)
+            narrowInput[i] = int16_t(input[i]);
+    }
     // Products and sums in 64 bits: cartridge chips can push the mixed values past
     // what 32-bit sums hold. Each product is shifted on its own, as the gain of 8
     // (20-bit coefficients, >> 6, 16-bit weights, >> 27) assumes.
@@ -59,10 +111,16 @@ int SoundFilter_Resample(const uint32_t *input, int32_t *output, int inputCount,
         // input upwards with the taps in order.
         const uint32_t *x = input + (p - uint32_t(taps - 1));
         int64_t a0 = 0, a1 = 0;
-        for (int k = 0; k < taps; k++) {
-            int64_t tap = firTaps[k];
-            a0 += (int64_t(x[k]) * tap) >> 6;
-            a1 += (int64_t(x[k + 1]) * tap) >> 6;
+        if (narrow16) {
+            SoundFilter_Taps16(narrowInput + (x - input), taps, &a0, &a1);
+        } else if (narrow) {
+            SoundFilter_Taps32(x, taps, &a0, &a1);
+        } else {
+            for (int k = 0; k < taps; k++) {
+                int64_t tap = firTaps[k];
+                a0 += (int64_t(x[k]) * tap) >> 6;
+                a1 += (int64_t(x[k + 1]) * tap) >> 6;
+            }
         }
         output[count++] = int32_t((a0 * (65536 - f) + a1 * f) >> 27);
         resamplePosition += resampleStep;
