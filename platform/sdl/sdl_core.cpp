@@ -202,9 +202,26 @@ bool PlatBk_EnterExclusive(int w, int h)
     if (!sdl.exclusive) {
         SDL_GetWindowSize(sdl.window, &sdl.savedW, &sdl.savedH);
         SDL_GetWindowPosition(sdl.window, &sdl.savedX, &sdl.savedY);
+        // Full screen is a request to the window manager; without one (a bare X server)
+        // nobody grants it, while SDL draws for the whole desktop all the same and only
+        // the window's old corner would show. So the window covers the display by
+        // itself first, which every X server carries out, and then asks.
+        SDL_Rect bounds;
+        int display = SDL_GetWindowDisplayIndex(sdl.window);
+        if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) {
+            bounds.x = bounds.y = 0;
+            PlatBk_DesktopSize(&bounds.w, &bounds.h);
+        }
+        SDL_SetWindowPosition(sdl.window, bounds.x, bounds.y);
+        SDL_SetWindowSize(sdl.window, bounds.w, bounds.h);
     }
-    if (SDL_SetWindowFullscreen(sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+    if (SDL_SetWindowFullscreen(sdl.window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        if (!sdl.exclusive) {
+            SDL_SetWindowSize(sdl.window, sdl.savedW, sdl.savedH);
+            SDL_SetWindowPosition(sdl.window, sdl.savedX, sdl.savedY);
+        }
         return false;
+    }
     sdl.exclusive = true;
     return true;
 }
