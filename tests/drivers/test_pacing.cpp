@@ -217,6 +217,35 @@ TEST_F(PacingTest, PausedFramesAreThrottledAndDrawnEvenWithSoundOn)
     EXPECT_EQ(framesDrawn, 60);
 }
 
+// A frame without samples while sound is on is not waited for while the ring can set the
+// pace: the core runs and the window is active, or the secondary ring plays on anyway.
+TEST_F(PacingTest, FramesWithoutSamplesWhileSoundIsOnFollowTheForegroundRule)
+{
+    struct Case {
+        int inactive, options, paused;
+        bool throttled;
+    };
+    const Case cases[] = {
+        {0, 0, 0, false},
+        {1, 0, 0, true},
+        {1, SOPT_SECONDARY_BUFFER, 0, false},
+        {0, SOPT_SECONDARY_BUFFER, 1, true},
+    };
+    soundon = 1;
+    for (const Case &c : cases) {
+        windowInactive = c.inactive;
+        soundoptions = c.options;
+        pauseState = c.paused ? PAUSE_PAUSED : 0;
+        Run(2, false);
+        double seconds = Run(30, false);
+        if (c.throttled)
+            EXPECT_NEAR(seconds, 30 / NTSC_FPS, 0.02) << c.inactive << c.options << c.paused;
+        else
+            EXPECT_LT(seconds, 0.005) << c.inactive << c.options << c.paused;
+    }
+    windowInactive = 0;
+}
+
 TEST_F(PacingTest, ALongStallResynchronisesInsteadOfRacing)
 {
     soundon = 0;
