@@ -13,6 +13,17 @@ static void SDLCALL Audio_Callback(void *user, Uint8 *stream, int len)
     PlatAudioRing_DeviceRead(stream, len);
 }
 
+int PlatAudioSdl_ChunkSamples(int rate)
+{
+    // The largest power of two that lasts at most 1/172 s (5.8 ms): 256 samples at
+    // 44,100 Hz. A chunk must stay well below the shortest latency (15 ms), since the
+    // device takes a whole chunk from the ring at a time.
+    int samples = 64;
+    while (samples * 2 * 172 <= rate)
+        samples *= 2;
+    return samples;
+}
+
 bool PlatBk_AudioAvailable(void)
 {
     if (!audioSubsystem)
@@ -30,10 +41,7 @@ bool PlatBk_AudioOpen(int rate, int bits)
     want.freq = rate;
     want.format = bits == 8 ? AUDIO_U8 : AUDIO_S16SYS;
     want.channels = 1;
-    int samples = 64;
-    while (samples * 172 < rate)             // about 5.8 ms: 256 samples at 44,100 Hz
-        samples *= 2;
-    want.samples = (Uint16)samples;
+    want.samples = (Uint16)PlatAudioSdl_ChunkSamples(rate);
     want.callback = Audio_Callback;
     // No changes allowed: SDL converts to the hardware's format itself, so the ring's
     // bytes are exactly the samples we play.

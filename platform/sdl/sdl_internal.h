@@ -55,6 +55,9 @@ void PlatAudioSdl_Event(const SDL_Event *event);
 void PlatPadsSdl_Event(const SDL_Event *event);
 void PlatPadsSdl_Shutdown(void);
 void PlatAudioSdl_Shutdown(void);
+// The device chunk in samples at a rate: a power of two lasting at most 5.8 ms (at
+// least 64 samples).
+int PlatAudioSdl_ChunkSamples(int rate);
 
 // Draws the main window again now: the picture, then PlatUiSdl_DrawMain, then present.
 void PlatSdl_PresentMain(void);

@@ -99,6 +99,20 @@ TEST_F(SdlBackend, WindowRendererAndPresentation)
     Drain();
 }
 
+// The device takes a whole chunk from the ring at a time: the chunk must stay well
+// below the shortest latency the sound settings allow (15 ms).
+TEST(SdlAudioChunk, AtMostSixMillisecondsAtEveryRate)
+{
+    const struct { int rate, samples; } rows[] = {
+        { 11025, 64 }, { 22050, 128 }, { 44100, 256 }, { 48000, 256 }, { 96000, 512 },
+    };
+    for (const auto &row : rows) {
+        int samples = PlatAudioSdl_ChunkSamples(row.rate);
+        EXPECT_EQ(samples, row.samples) << row.rate << " Hz";
+        EXPECT_LE(samples * 1000.0 / row.rate, 5.9) << row.rate << " Hz";
+    }
+}
+
 TEST_F(SdlBackend, AudioDeviceDrainsTheRing)
 {
     ASSERT_EQ(PlatAudio_Open(), PLAT_OK);
