@@ -3,14 +3,21 @@
 // the line settings are.
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "core/driver.h"
 #include "core/host.h"
 #include "core/palette.h"
+#include "core/paths.h"
+#include "core/screenshot.h"
 #include "core/video.h"
 #include "tests/core/test_video_golden.h"
 
@@ -219,6 +226,64 @@ TEST_F(VideoTest, PausedFrameShowsPausedIconWithoutAviFrameOrNewCleanCopy)
     EXPECT_EQ(FrameBuffer[row * 256 + 242], 4);
     EXPECT_EQ(FrameBuffer[row * 256 + 247], 0x81);
     EXPECT_EQ(FrameBuffer[row * 256 + 249], 4);
+}
+
+// The palette indices of the rows of a PNG written by the screenshot writer (filter byte
+// dropped), or empty when it cannot be read.
+static std::string PngRows(const std::string &path, int lines)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string idat;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint8_t *p = reinterpret_cast<const uint8_t *>(png.data() + at);
+        size_t length = size_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+        if (png.compare(at + 4, 4, "IDAT") == 0)
+            idat += png.substr(at + 8, length);
+        at += 12 + length;
+    }
+    std::string raw(size_t(lines) * 257, '\0');
+    uLongf rawSize = raw.size();
+    if (idat.empty() || uncompress(reinterpret_cast<Bytef *>(&raw[0]), &rawSize,
+                                   reinterpret_cast<const Bytef *>(idat.data()),
+                                   idat.size()) != Z_OK ||
+        rawSize != raw.size())
+        return "";
+    std::string rows;
+    for (int y = 0; y < lines; y++)
+        rows += raw.substr(size_t(y) * 257 + 1, 256);
+    return rows;
+}
+
+// A screenshot requested while paused, with a message and the paused icon showing, holds
+// the clean picture of the shown lines; the request is honoured once and reported.
+TEST_F(VideoTest, RequestedScreenshotHoldsTheCleanPictureAndIsReported)
+{
+    char pattern[] = "/tmp/tolv_video_snapXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string dir = pattern;
+    ASSERT_EQ(mkdir((dir + "/snaps").c_str(), 0755), 0);
+    ASSERT_EQ(Paths_SetBaseDir(dir.c_str()), 1);
+    Paths_SetOverrideDir(DIR_OVERRIDE_SNAPS, nullptr);
+    pathsSnapshotNaming = 0;
+    snapshotLastNumber = 0;
+    headlessHost.statusIconShown = 1;
+    Core_TogglePause();
+    Video_ShowMessage("Overlay");
+    std::string clean(reinterpret_cast<char *>(FrameBuffer) + 8 * 256, 224 * 256);
+
+    Video_RequestScreenshot();
+    Video_FinishFrame();
+    EXPECT_EQ(PngRows(dir + "/snaps/0.png", 224), clean);
+    EXPECT_STREQ(Video_CurrentMessage(nullptr), "Screen snapshot 0 saved.");
+    EXPECT_NE(std::string(reinterpret_cast<char *>(FrameBuffer) + 8 * 256, 224 * 256), clean);
+    Video_FinishFrame();
+    EXPECT_NE(access((dir + "/snaps/1.png").c_str(), F_OK), 0);   // the request was cleared
+
+    ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+    Video_RequestScreenshot();
+    Video_FinishFrame();
+    EXPECT_STREQ(Video_CurrentMessage(nullptr), "Error saving screen snapshot.");
 }
 
 TEST_F(VideoTest, NsfFrameGetsTheMessageButNoCaptureCleanCopyOrIcon)
