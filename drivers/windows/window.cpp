@@ -2,6 +2,7 @@
 // Minimal body until this module is built.
 #include "drivers/windows/window.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "core/driver.h"
@@ -12,19 +13,49 @@
 #include "drivers/windows/pacing.h"
 #include "drivers/windows/settings.h"
 #include "drivers/windows/sound.h"
+#include "platform/plat_menu.h"
 #include "platform/plat_ui.h"
+
+// A window multiplier the display can use (the display blits by the same rule), else 1.
+static double MainWindow_Multiplier(double value)
+{
+    return std::isfinite(value) && value > 0.0 && value <= 64.0 ? value : 1.0;
+}
+
+// The client area the picture fills: the multipliers times its columns and lines.
+static void MainWindow_ClientSize(int *w, int *h)
+{
+    int columns = (eoptions & EOPT_CLIP_SIDES) ? 240 : 256;
+    int lines = drawnLineCount >= 1 && drawnLineCount <= 240 ? drawnLineCount : 240;
+    *w = (int)(MainWindow_Multiplier(winsizemulx) * columns);
+    *h = (int)(lines * MainWindow_Multiplier(winsizemuly));
+}
 
 int MainWindow_Create(void)
 {
-    double mulX = winsizemulx >= 1.0 && winsizemulx <= 8.0 ? winsizemulx : 1.0;
-    double mulY = winsizemuly >= 1.0 && winsizemuly <= 8.0 ? winsizemuly : 1.0;
-    int lines = drawnLineCount > 0 ? drawnLineCount : 240;
-    if (!PlatWin_Create("Tolvane", (int)(256 * mulX), (int)(lines * mulY))) {
+    int w, h;
+    MainWindow_ClientSize(&w, &h);
+    if (!PlatWin_Create("Tolvane", w, h)) {
         MsgLog_Error("Error creating the main window.");
         return 0;
     }
     PlatWin_Show(ismaximized != 0);
     return 1;
+}
+
+void MainWindow_ApplySize(void)
+{
+    if (!PlatWin_Exists() || fullscreen)
+        return;
+    if (ismaximized) {
+        PlatWin_Show(true);
+        return;
+    }
+    int w, h, outerW, outerH;
+    MainWindow_ClientSize(&w, &h);
+    PlatWin_AdjustRect(w, h, PlatMenu_IsAttached(), &outerW, &outerH);
+    PlatWin_SetOuterSize(outerW, outerH);
+    PlatWin_Show(false);
 }
 
 void MainWindow_Destroy(void)
@@ -69,6 +100,7 @@ void Game_OpenPath(const char *path)
     currentGame = Core_LoadGame(path);
     if (currentGame) {
         Main_UpdateDrawnLines();
+        MainWindow_ApplySize();              // a PAL game shows 240 lines
         Main_UpdateFrameRate();
         if (eoptions & EOPT_FULLSCREEN_ON_LOAD)
             Display_EnterFullscreen();

@@ -8,6 +8,9 @@
 // Creates and shows the main window titled "Tolvane". 1, or 0 after reporting a failure.
 int MainWindow_Create(void);
 void MainWindow_Destroy(void);
+// Sizes the window for the picture: the multipliers times 256 columns (240 with the
+// sides clipped) by drawnLineCount lines, or shown maximised. Nothing in full screen.
+void MainWindow_ApplySize(void);
 // The window procedure: every main-window event taken by Main_PumpMessages.
 void MainWindow_Proc(const PlatEvent *event);
 // The checks of the menu items that mirror settings.

@@ -169,6 +169,21 @@ TEST_F(AppTest, SettingsOfTheCommandLineSurviveARestart)
     EXPECT_EQ(genie, 0);
 }
 
+// The window fits the picture of the game it runs: a PAL game shows all 240 lines, the
+// clipped sides leave 240 columns.
+TEST_F(AppTest, TheWindowTakesThePicturesSizeWhenTheGameOpens)
+{
+    static int clientW, clientH;
+    clientW = clientH = 0;
+    frameCheck = [](int frame) {
+        if (frame == 2)
+            PlatWin_GetClientSize(&clientW, &clientH);
+    };
+    EXPECT_EQ(Run({ "-pal", "1", "-clipsides", "1", TOLV_DEMO_IMAGE }), 0);
+    EXPECT_EQ(clientW, 240);
+    EXPECT_EQ(clientH, 240);
+}
+
 TEST_F(AppTest, WithoutAGameStartsWindowedWithStoredFlagsReduced)
 {
     Bytes config;
