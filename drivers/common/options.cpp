@@ -101,19 +101,13 @@ int Args_ParseOne(int index, int count, char **args, const ArgOption *table)
 
 int Args_Parse(int count, char **args, const ArgOption *table)
 {
-    int reports = 0;
+    int unused = 0;
     bool previousTookValue = false;
     for (int i = 0; i < count; i++) {
         int result = Args_ParseOne(i, count, args, table);
-        if (result == ARG_NO_VALUE) {
-            Args_Report("The option \"%s\" has no value before the game named last, so it "
-                        "was ignored.\n", args[i]);
-            reports++;
-        } else if (result == ARG_NO_MATCH && !previousTookValue) {
-            Args_Report("Unknown command-line option \"%s\" was ignored.\n", args[i]);
-            reports++;
-        }
+        if (result == ARG_NO_VALUE || (result == ARG_NO_MATCH && !previousTookValue))
+            unused++;
         previousTookValue = result == ARG_APPLIED;
     }
-    return reports;
+    return unused;
 }
