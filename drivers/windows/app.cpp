@@ -35,6 +35,15 @@
 
 static const char APP_VERSION[] = "0.1";
 
+// The compiler's name and version, for the about box.
+#if defined(__clang__)
+static const char APP_COMPILER[] = "clang " __clang_version__;
+#elif defined(__GNUC__)
+static const char APP_COMPILER[] = "gcc " __VERSION__;
+#else
+static const char APP_COMPILER[] = "an unknown compiler";
+#endif
+
 LoadedGame *currentGame;
 uint8_t *lastFrame;
 int exitRequested;
@@ -216,8 +225,8 @@ void Main_SetThreadPriority(void)
 void Main_ShowVersionBox(void)
 {
     char text[512];
-    std::snprintf(text, sizeof text, "Tolvane %s\n\n%s\n%s\ngcc %s", APP_VERSION, __TIME__,
-                  __DATE__, __VERSION__);
+    std::snprintf(text, sizeof text, "Tolvane %s\n\n%s\n%s\n%s", APP_VERSION, __TIME__, __DATE__,
+                  APP_COMPILER);
     PlatUi_MessageBox("About Tolvane", text, PLAT_MB_OK, PLAT_MB_ICON_INFO, false);
 }
 
