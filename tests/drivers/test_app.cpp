@@ -363,6 +363,20 @@ TEST_F(AppTest, AnInactiveWindowStopsEmulationUntilActiveAgain)
     EXPECT_LE(resumedAt - backAt, 75u + 50u) << "resumed within one wait and one frame";
 }
 
+// A start-up that fails after the settings are read still ends through the whole
+// shut-down: the settings of the command line are kept.
+TEST_F(AppTest, AFailedWindowEndsThroughTheNormalShutDown)
+{
+    PlatTest_FailNext(PLAT_OP_WIN_CREATE, PLAT_FAIL);
+    EXPECT_EQ(Run({ "-gg", "1", TOLV_DEMO_IMAGE }), 0);
+    EXPECT_EQ(framesRun, 0);
+    EXPECT_EQ(currentGame, nullptr);
+    EXPECT_NE(Log().find("Error creating the main window."), std::string::npos) << Log();
+    Settings_ResetDefaults();
+    ASSERT_EQ(Config_Load((dir / "tolv98.cfg").c_str(), MAIN_CONFIG_TABLE), 1);
+    EXPECT_EQ(genie, 1);
+}
+
 TEST_F(AppTest, AFailedSaveIsReported)
 {
     safeFileFailCommits = 1;
