@@ -166,8 +166,8 @@ static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra
             !Cpu_PeekPlain(low | (uint32_t(high) << 8), &m))
             return;
     }
-    // The offset byte was just read through a handler that has no side effects (the
-    // branch opcode's page), so it is the same next round; check its handler too.
+    // The branch's offset byte too must come from plain memory, or the next round could
+    // read something else there.
     uint8_t offset;
     if (!Cpu_PeekPlain(branchEnd - 1, &offset))
         return;
