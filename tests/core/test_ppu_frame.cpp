@@ -275,6 +275,32 @@ TEST_F(PpuFrame, NsfFrameRendersNoLinesAndLeavesTheNmiToThePlayer)
     EXPECT_EQ(script.dotsGiven, 89342);
 }
 
+// The open PPU viewer is refreshed once per drawn frame, at the start of its chosen line.
+std::vector<int64_t> refreshDots;
+void RecordRefresh(int redraw)
+{
+    EXPECT_EQ(redraw, 1);
+    EXPECT_EQ(currentScanline, 100);
+    refreshDots.push_back(FrameDot());
+}
+
+TEST_F(PpuFrame, OpenPpuViewerIsRefreshedAtItsLineOfDrawnFrames)
+{
+    hostServices.PpuView_Refresh = RecordRefresh;
+    ppuViewRefreshLine = 100;
+    ppuState.oddFrame = 0;
+    refreshDots.clear();
+    RunFrame();
+    EXPECT_TRUE(refreshDots.empty());        // viewer closed
+    ppuViewVisible = 1;
+    RunFrame();                              // this frame's pre-render line is short
+    RunFrame(1);                             // skipped: nothing
+    ppuViewVisible = 0;
+    ppuViewRefreshLine = 0;
+    ASSERT_EQ(refreshDots.size(), 1u);
+    EXPECT_EQ(refreshDots[0], LineStartDot(100, 1));
+}
+
 TEST_F(PpuFrame, DrawnFrameReportsDrawnAndLeavesTheScanlineAt240)
 {
     EXPECT_EQ(RunFrame(0), 1);
