@@ -1,7 +1,10 @@
 // Joysticks through SDL. SDL's GUID names a model, not a device, so two equal pads
-// would share it: the instance id is the model GUID with its last byte mixed with the
-// device's ordinal among attached pads of that model (the first keeps the model GUID).
+// would share it: the instance id is the model GUID with its last byte mixed with an
+// ordinal among the attached pads of that model (the first keeps the model GUID). A
+// pad keeps its ordinal while it stays attached, whatever comes and goes around it, so
+// the settings stored for one pad never pass to its twin.
 #include <cstring>
+#include <vector>
 
 #include "platform/plat_input.h"
 #include "platform/plat_internal.h"
@@ -13,23 +16,69 @@ static struct SdlPad {
     bool acquired, foreground;
 } sdlPads[PLAT_PAD_MAX];
 
+struct PadIdentity {
+    SDL_JoystickID instance;
+    SDL_JoystickGUID model;
+    int ordinal;
+};
+static std::vector<PadIdentity> padIdentities;
+
+// Forgets the pads no longer attached, then gives each new one the lowest ordinal its
+// model has free.
+static void Pad_RefreshIdentities(void)
+{
+    int n = SDL_NumJoysticks();
+    std::vector<SDL_JoystickID> attached;
+    for (int i = 0; i < n; i++)
+        attached.push_back(SDL_JoystickGetDeviceInstanceID(i));
+    std::vector<PadIdentity> kept;
+    for (const PadIdentity &known : padIdentities)
+        for (SDL_JoystickID id : attached)
+            if (id == known.instance) {
+                kept.push_back(known);
+                break;
+            }
+    padIdentities.swap(kept);
+    for (int i = 0; i < n; i++) {
+        bool known = false;
+        for (const PadIdentity &p : padIdentities)
+            known |= p.instance == attached[i];
+        if (known)
+            continue;
+        PadIdentity fresh = { attached[i], SDL_JoystickGetDeviceGUID(i), 0 };
+        for (bool taken = true; taken; ) {
+            taken = false;
+            for (const PadIdentity &p : padIdentities)
+                if (p.ordinal == fresh.ordinal &&
+                    std::memcmp(p.model.data, fresh.model.data, 16) == 0)
+                    taken = true;
+            if (taken)
+                fresh.ordinal++;
+        }
+        padIdentities.push_back(fresh);
+    }
+}
+
+// The instance id of the pad at a device index (after Pad_RefreshIdentities).
 static void Pad_InstanceGuid(int index, PlatGuid *out)
 {
-    SDL_JoystickGUID model = SDL_JoystickGetDeviceGUID(index);
-    int ordinal = 0;
-    for (int i = 0; i < index; i++) {
-        SDL_JoystickGUID other = SDL_JoystickGetDeviceGUID(i);
-        if (std::memcmp(other.data, model.data, 16) == 0)
-            ordinal++;
+    SDL_JoystickID instance = SDL_JoystickGetDeviceInstanceID(index);
+    for (const PadIdentity &p : padIdentities) {
+        if (p.instance == instance) {
+            std::memcpy(out->b, p.model.data, 16);
+            out->b[15] ^= (uint8_t)p.ordinal;
+            return;
+        }
     }
+    SDL_JoystickGUID model = SDL_JoystickGetDeviceGUID(index);
     std::memcpy(out->b, model.data, 16);
-    out->b[15] ^= (uint8_t)ordinal;
 }
 
 int PlatPad_Enumerate(PlatPadEnumFn fn, void *user)
 {
     if (!SDL_WasInit(SDL_INIT_JOYSTICK))
         return 0;
+    Pad_RefreshIdentities();
     int n = SDL_NumJoysticks();
     int count = 0;
     for (int i = 0; i < n && count < PLAT_PAD_MAX; i++) {
@@ -47,6 +96,7 @@ int PlatPad_Open(const PlatGuid *guid)
 {
     if (!guid || !SDL_WasInit(SDL_INIT_JOYSTICK))
         return -1;
+    Pad_RefreshIdentities();
     int n = SDL_NumJoysticks();
     for (int i = 0; i < n; i++) {
         PlatGuid candidate;
@@ -181,4 +231,5 @@ void PlatPadsSdl_Event(const SDL_Event *event)
 void PlatPadsSdl_Shutdown(void)
 {
     PlatPads_Reset();
+    padIdentities.clear();
 }

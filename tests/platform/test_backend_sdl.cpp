@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/plat.h"
 #include "platform/plat_audio.h"
@@ -275,4 +276,41 @@ TEST_F(SdlBackend, VirtualJoystickReadsAxesHatsAndButtons)
     EXPECT_EQ(state.buttons[10], 0x00);
     PlatPad_Close(h);
     SDL_JoystickDetachVirtual(index);
+}
+
+static bool AllPads(const PlatGuid *guid, const char *name, void *user)
+{
+    (void)name;
+    ((std::vector<PlatGuid> *)user)->push_back(*guid);
+    return true;
+}
+
+// Two pads of one model: each its own id, kept while it stays attached, even when the
+// other goes away; the one that went reads as lost.
+TEST_F(SdlBackend, EqualPadsKeepTheirOwnIdsWhileAttached)
+{
+    int first = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0);
+    ASSERT_GE(first, 0) << SDL_GetError();
+    ASSERT_GE(SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 0), 0);
+    std::vector<PlatGuid> pads;
+    ASSERT_EQ(PlatPad_Enumerate(AllPads, &pads), 2);
+    ASSERT_NE(std::memcmp(pads[0].b, pads[1].b, 16), 0);
+    int h0 = PlatPad_Open(&pads[0]), h1 = PlatPad_Open(&pads[1]);
+    ASSERT_GE(h0, 0);
+    ASSERT_GE(h1, 0);
+    EXPECT_NE(h0, h1);
+    ASSERT_EQ(PlatPad_Acquire(h0), PLAT_OK);
+
+    ASSERT_EQ(SDL_JoystickDetachVirtual(first), 0);
+    Drain();
+    PlatJoyState state;
+    EXPECT_EQ(PlatPad_Read(h0, &state), PLAT_LOST);
+    std::vector<PlatGuid> left;
+    ASSERT_EQ(PlatPad_Enumerate(AllPads, &left), 1);
+    EXPECT_EQ(std::memcmp(left[0].b, pads[1].b, 16), 0) << "the remaining pad took another id";
+    EXPECT_EQ(PlatPad_Open(&left[0]), h1);
+    PlatPad_Close(h0);
+    PlatPad_Close(h1);
+    while (SDL_NumJoysticks() > 0 && SDL_JoystickDetachVirtual(0) == 0) {
+    }
 }
