@@ -182,11 +182,17 @@ TEST_F(PpuRegisters, PeeksChangeNothing)
     Write(0x2006, 0x21);                     // first half of a pair: toggle 1
     NametableRam[0] = 0x66;
     ppuState.readBuffer = 0x55;
+    uint8_t latch = ppuState.ioLatch;
+    PpuAddressHook = RecordAddress;          // a board watching the bus sees no peek
+    hookAddresses.clear();
     debugPeekActive = 1;
     EXPECT_EQ(Read(0x2002) & 0x80, 0x80);
     EXPECT_EQ(Read(0x2007), 0x55);
     EXPECT_EQ(Read(0x2002) & 0x80, 0x80);
     debugPeekActive = 0;
+    PpuAddressHook = nullptr;
+    EXPECT_TRUE(hookAddresses.empty());
+    EXPECT_EQ(ppuState.ioLatch, latch);
     EXPECT_EQ(ppuState.status, 0x80);
     EXPECT_EQ(ppuState.vramAddr, 0x2000);
     EXPECT_EQ(ppuState.readBuffer, 0x55);
