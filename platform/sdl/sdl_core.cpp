@@ -32,6 +32,7 @@ static struct {
     bool hasPicture;
     int lastW, lastH;                        // outer size, to tell which edge was dragged
     bool exclusive;
+    bool fullStyle;                          // PlatWin_SetFullscreenStyle's last request
     int savedW, savedH, savedX, savedY;
     bool active, focusEventSeen;
     bool mainFocused;                        // the main window has the keyboard focus
@@ -194,6 +195,8 @@ bool PlatBk_HasHwStretch(bool emulationOnly)
     return !emulationOnly && sdl.renderer && !sdl.software;
 }
 
+static void Sdl_ApplyStyle(void);
+
 bool PlatBk_EnterExclusive(int w, int h)
 {
     (void)w, (void)h;
@@ -231,6 +234,7 @@ void PlatBk_LeaveExclusive(void)
     if (!sdl.window || !sdl.exclusive)
         return;
     SDL_SetWindowFullscreen(sdl.window, 0);
+    Sdl_ApplyStyle();
     SDL_SetWindowSize(sdl.window, sdl.savedW, sdl.savedH);
     SDL_SetWindowPosition(sdl.window, sdl.savedX, sdl.savedY);
     SDL_GetWindowSize(sdl.window, &sdl.lastW, &sdl.lastH);
@@ -336,6 +340,7 @@ bool PlatWin_Create(const char *title, int clientW, int clientH)
         sdl.software = true;
     SDL_GetWindowSize(sdl.window, &sdl.lastW, &sdl.lastH);
     sdl.exclusive = false;
+    sdl.fullStyle = false;
     sdl.hasPicture = false;
     sdl.active = true;
     sdl.mainFocused = true;                  // until the system says otherwise
@@ -370,13 +375,21 @@ void PlatWin_SetTitle(const char *title)
         SDL_SetWindowTitle(sdl.window, title ? title : "");
 }
 
+// SDL leaves the frame and resizing of a full-screen window alone, so the style asked
+// for while in full screen is applied again when full screen ends.
+static void Sdl_ApplyStyle(void)
+{
+    SDL_SetWindowBordered(sdl.window, sdl.fullStyle ? SDL_FALSE : SDL_TRUE);
+    SDL_SetWindowResizable(sdl.window, sdl.fullStyle ? SDL_FALSE : SDL_TRUE);
+    SDL_SetWindowAlwaysOnTop(sdl.window, SDL_FALSE);
+}
+
 void PlatWin_SetFullscreenStyle(bool fullScreen)
 {
     if (!sdl.window)
         return;
-    SDL_SetWindowBordered(sdl.window, fullScreen ? SDL_FALSE : SDL_TRUE);
-    SDL_SetWindowResizable(sdl.window, fullScreen ? SDL_FALSE : SDL_TRUE);
-    SDL_SetWindowAlwaysOnTop(sdl.window, SDL_FALSE);
+    sdl.fullStyle = fullScreen;
+    Sdl_ApplyStyle();
 }
 
 void PlatWin_AdjustRect(int clientW, int clientH, bool menu, int *outerW, int *outerH)

@@ -20,6 +20,7 @@
 
 #include "platform/plat.h"
 #include "platform/plat_gfx.h"
+#include "platform/sdl/sdl_internal.h"
 
 // SDL's X11 start-up keeps a D-Bus connection for the life of the process; that is
 // the system library's, not a leak of ours.
@@ -193,6 +194,10 @@ TEST_F(FullscreenXvfb, TheWindowCoversTheScreenAndComesBack)
     PlatWin_SetFullscreenStyle(false);
     ASSERT_EQ(PlatGfx_SetWindowedLevel(), PLAT_OK);
     Pump();
+    // The windowed style asked for while still in full screen holds after it.
+    Uint32 flags = SDL_GetWindowFlags(PlatSdl_MainWindow());
+    EXPECT_FALSE(flags & SDL_WINDOW_BORDERLESS);
+    EXPECT_TRUE(flags & SDL_WINDOW_RESIZABLE);
     primary = PlatGfx_CreatePrimary(false);
     ASSERT_NE(primary, nullptr);
     int w, h;
