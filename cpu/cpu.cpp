@@ -63,6 +63,7 @@ StateEntry CpuTimingStateEntries[] = {
 // clang-format on
 
 static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra);
+static void Cpu_PassJumpRounds(uint32_t address);
 
 // A register set for working out what an instruction would do, without touching cpuState.
 struct Cpu_FastRegisters {
@@ -107,6 +108,10 @@ struct Cpu_FastAccess {
     {
         Cpu_PassLoopRounds(start, branchEnd, extra);
     }
+    static CPU_INLINE void JumpLoop(uint32_t address)
+    {
+        Cpu_PassJumpRounds(address);
+    }
 };
 
 // Reads a byte the way the fast loop would, but only where that read has no side effect
@@ -136,19 +141,38 @@ static CPU_INLINE bool Cpu_PeekPlain(uint32_t address, uint8_t *value)
 // byte at its end, the same cycles, the branch taken again. Such rounds are passed at once
 // (time, budget and the sound unit's countdowns move as they would have), as many as leave
 // the budget above 0 and the sound unit quiet; the loop then runs on normally.
-static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra)
+// The cycles that rounds of a loop may take at once: none while an interrupt could be
+// taken at a boundary (anything pending but IRQ sources masked by the I flag, which
+// cannot change in the loop) or a cycle hook must see the fetches; else as many as leave
+// the budget above 0 and the sound unit quiet.
+static CPU_INLINE int32_t Cpu_LoopCycles(void)
 {
-    CpuState &c = cpuState;
-    // No interrupt may be taken at any boundary: nothing pending but IRQ sources, and those
-    // masked (the I flag cannot change in the loop).
+    const CpuState &c = cpuState;
     int32_t pending = c.pendingInterrupts;
     if ((pending & (INT_RESET_PENDING | INT_NMI_DELAYED | INT_NMI_PENDING | INT_ONE_SHOT_IRQ)) ||
         (pending && !(c.p & FLAG_I)) || CpuCycleHook)
-        return;
+        return 0;
     int32_t cycles = Apu_QuietCycles();
     int32_t budgetCycles = (c.budget - 1) / CPU_CYCLE_UNITS;
-    if (budgetCycles < cycles)
-        cycles = budgetCycles;
+    return budgetCycles < cycles ? budgetCycles : cycles;
+}
+
+// Passes whole rounds of round cycles within cycles: time, budget and the sound unit's
+// countdowns move as the rounds' fetches would have moved them.
+static CPU_INLINE void Cpu_PassRounds(int32_t cycles, int32_t round)
+{
+    cycles -= cycles % round;
+    if (cycles <= 0)
+        return;
+    cpuTimestamp += cycles;
+    cpuState.budget -= cycles * CPU_CYCLE_UNITS;
+    Apu_PassQuietCycles(cycles);
+}
+
+static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra)
+{
+    CpuState &c = cpuState;
+    int32_t cycles = Cpu_LoopCycles();
     if (cycles < 8)                          // not even one round of the shortest loop
         return;
     uint32_t length = (branchEnd - 2 - start) & 0xFFFF;  // 2 (zero page) or 3 (absolute)
@@ -185,13 +209,23 @@ static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra
     if (after.a != c.a || after.x != c.x || after.y != c.y || after.p != c.p)
         return;
     // The branch sees the same flags, so it is taken again, with the same extra cycles.
-    int32_t round = CPU_CYCLE_TABLE[opcode] + CPU_CYCLE_TABLE[branch] + extra;
-    cycles -= cycles % round;
-    if (cycles <= 0)
+    Cpu_PassRounds(cycles, CPU_CYCLE_TABLE[opcode] + CPU_CYCLE_TABLE[branch] + extra);
+}
+
+// A jump onto itself (a game waiting for its interrupt handler) repeats itself exactly
+// while its three bytes come from plain memory: 3 cycles a round, the data bus left on
+// its high byte, nothing else touched.
+static void Cpu_PassJumpRounds(uint32_t address)
+{
+    int32_t cycles = Cpu_LoopCycles();
+    if (cycles < 3)
         return;
-    cpuTimestamp += cycles;
-    c.budget -= cycles * CPU_CYCLE_UNITS;
-    Apu_PassQuietCycles(cycles);
+    uint8_t code[3];
+    for (uint32_t i = 0; i < 3; i++) {
+        if (!Cpu_PeekPlain(address + i, &code[i]))
+            return;
+    }
+    Cpu_PassRounds(cycles, CPU_CYCLE_TABLE[0x4C]);
 }
 
 // The registers live in cpuState itself, as in the hooked loop: a handler or hook that

@@ -9,6 +9,7 @@
 //   ReadZp / WriteZp (0-$FF), ReadStack / WriteStack ($100-$1FF)
 //   TightLoop(start, branchEnd, extra)         a taken branch back to the instruction
 //                                              right before it (may pass whole rounds)
+//   JumpLoop(address)                          a jump onto itself (the same)
 // Reads store their byte in the data-bus latch; writes never touch it. The fast policy
 // reaches the zero page and the stack in InternalRam directly; the hooked policies send
 // them through the hooks like everything else.
@@ -624,9 +625,13 @@ static CPU_INLINE void Cpu_Execute(R &r, uint8_t opcode, uint16_t &pc)
     case 0xF0: M::Branch(pc, (r.p & FLAG_Z) != 0); break;
         // clang-format on
 
-    case 0x4C:                                              // JMP abs
-        pc = uint16_t(M::Absolute(pc));
+    case 0x4C: {                                            // JMP abs
+        uint16_t target = uint16_t(M::Absolute(pc));
+        if (__builtin_expect(target == uint16_t(pc - 3), 0))
+            Access::JumpLoop(target);               // a jump onto itself: waiting for an interrupt
+        pc = target;
         break;
+    }
     case 0x6C: {                                            // JMP (ind): no page carry
         uint32_t pointer = M::Absolute(pc);
         uint32_t lo = Access::Read(pointer);

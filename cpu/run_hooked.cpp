@@ -48,6 +48,10 @@ struct Cpu_HookedAccess {
         (void)branchEnd;
         (void)extra;
     }
+    static CPU_INLINE void JumpLoop(uint32_t address)
+    {
+        (void)address;
+    }
 };
 
 // The preview pass: reads as in the real pass (with debugPeekActive set, so handlers that
@@ -83,6 +87,10 @@ struct Cpu_PreviewAccess {
     static CPU_INLINE void TightLoop(uint32_t start, uint32_t branchEnd, int32_t extra)
     {
         Cpu_HookedAccess::TightLoop(start, branchEnd, extra);
+    }
+    static CPU_INLINE void JumpLoop(uint32_t address)
+    {
+        Cpu_HookedAccess::JumpLoop(address);
     }
 };
 
