@@ -101,13 +101,19 @@ int Args_ParseOne(int index, int count, char **args, const ArgOption *table)
 
 int Args_Parse(int count, char **args, const ArgOption *table)
 {
-    int unused = 0;
+    int reports = 0;
     bool previousTookValue = false;
     for (int i = 0; i < count; i++) {
         int result = Args_ParseOne(i, count, args, table);
-        if (result == ARG_NO_VALUE || (result == ARG_NO_MATCH && !previousTookValue))
-            unused++;
+        if (result == ARG_NO_VALUE) {
+            Args_Report("The option \"%s\" has no value before the game named last, so it "
+                        "was ignored.\n", args[i]);
+            reports++;
+        } else if (result == ARG_NO_MATCH && !previousTookValue) {
+            Args_Report("Unknown command-line option \"%s\" was ignored.\n", args[i]);
+            reports++;
+        }
         previousTookValue = result == ARG_APPLIED;
     }
-    return unused;
+    return reports;
 }

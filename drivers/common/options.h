@@ -3,7 +3,7 @@
 // configuration table: each names an option and the variable or handler that takes the
 // value following it; a row without a name links a sub-table.
 //
-// Host-neutral.
+// Host-neutral; reports go to the message log (hostServices.MsgLog_Message).
 
 #include <cstdint>
 
@@ -45,8 +45,8 @@ enum {
 
 // Every index from 0 to count - 1 in turn through Args_ParseOne. An argument that is no
 // option and not the value of the option before it, and an option without its value,
-// are ignored without a word. Returns the number of such arguments (0: every argument
-// was understood).
+// are reported in the message log and otherwise ignored. Returns the number of such
+// reports (0: every argument was understood).
 int Args_Parse(int count, char **args, const ArgOption *table);
 // Matches args[index] against every row of the table (sub-tables at their link rows)
 // and applies each match. A value that equals an option name is taken as that option

@@ -1,5 +1,5 @@
 // The command line: the main option table applied over the settings, the game named
-// last, and the arguments the parser cannot use, ignored without a word.
+// last, and the reports of options the parser cannot use.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,7 +18,7 @@ struct CommandLineCase {
     std::vector<const char *> args;          // after the program name
     const char *game;                        // expected result, null for none
     int palyo, genie, sicon, eoptions;       // the settings afterwards
-    int unused;                              // arguments no option could use
+    int reports;                             // messages about unusable arguments
 };
 
 // Settings before each case: palyo 0, genie 1, sicon 1, eoptions 0x4001 | 0x100.
@@ -35,7 +35,7 @@ const CommandLineCase CommandLineCases[] = {
     { "-nothrottle", { "-nothrottle", "1", "g.nes" }, "g.nes", 0, 1, 1, 0x4181, 0 },
     { "input options are not part of the main table", { "-input1", "zapper", "g.nes" },
       "g.nes", 0, 1, 1, 0x4101, 2 },
-    { "an unknown option is ignored", { "-fast", "g.nes" }, "g.nes", 0, 1, 1,
+    { "an unknown option is reported and ignored", { "-fast", "g.nes" }, "g.nes", 0, 1, 1,
       0x4101, 1 },
     { "options are case-sensitive", { "-PAL", "1", "g.nes" }, "g.nes", 0, 1, 1, 0x4101, 2 },
     { "a value that is an option name is that option too", { "-pal", "-gg", "0", "g.nes" },
@@ -67,12 +67,10 @@ TEST_P(CommandLine, AppliesOptionsAndNamesTheGame)
     EXPECT_EQ(genie, c.genie);
     EXPECT_EQ(sicon, c.sicon);
     EXPECT_EQ(eoptions, c.eoptions);
-    EXPECT_EQ(headlessHost.messages, "");
-    // The same arguments again count what was of no use (the options only set again).
-    if (argv.size() >= 2)
-        EXPECT_EQ(Args_Parse((int)argv.size() - 2, argv.data() + 1, MAIN_OPTION_TABLE), c.unused);
-    else
-        EXPECT_EQ(c.unused, 0);
+    size_t reports = 0;
+    for (size_t at = 0; (at = headlessHost.messages.find("\n", at)) != std::string::npos; at++)
+        reports++;
+    EXPECT_EQ((int)reports, c.reports) << headlessHost.messages;
     Settings_ResetDefaults();
 }
 
