@@ -111,6 +111,27 @@ TEST_F(PpuRender, MidLinePatternTableSwitchTakesEffectAtTheNextTileFetch)
     EXPECT_EQ(Pixels(41, 0, 8), Colours(8, 3));
 }
 
+// On PAL a dot is 15 budget units: the write still lands on the tile of its dot.
+TEST_F(PpuRender, MidLineWriteOnPalTakesEffectAtTheTileOfItsDot)
+{
+    Ppu_SetVideoSystem(1);
+    Cpu_SetVideoSystem(1);
+    for (int i = 0; i < 0x3C0; i++)
+        NametableRam[i] = 1;
+    ppuState.mask = 0x0A;
+    int32_t dot = AtLineDot(200, 0, 170, [] { Write(0x2000, 0x10); });
+    AtLineDot(201, 0, 300, [] { Write(0x2000, 0x00); });
+    RunFrame();
+    Ppu_SetVideoSystem(0);
+    Cpu_SetVideoSystem(0);
+    int firstNew = (dot >> 3) * 8;
+    ASSERT_GT(firstNew, 64);
+    ASSERT_LT(firstNew, 256);
+    EXPECT_EQ(Pixels(200, firstNew - 8, 8), (Colours{ 1, 1, 3, 3, 2, 2, 0x0F, 0x0F }));
+    EXPECT_EQ(Pixels(200, firstNew, 8), Colours(8, 3));
+    EXPECT_EQ(Pixels(199, 0, 8), (Colours{ 1, 1, 3, 3, 2, 2, 0x0F, 0x0F }));
+}
+
 TEST_F(PpuRender, MidLineFineScrollChangeShiftsOnlyLaterTiles)
 {
     for (int i = 0; i < 0x3C0; i++)

@@ -131,10 +131,11 @@ inline int32_t CycleOfDot(int64_t dot)
     return (int32_t)((dot * cpuDotUnits + CPU_CYCLE_UNITS - 1) / CPU_CYCLE_UNITS);
 }
 
-// Frame dot of dot 0 of a visible line.
+// Frame dot of dot 0 of a visible line: after the post-render line and the vertical
+// blank (20 lines on NTSC, 70 on PAL) comes the pre-render line.
 inline int64_t LineStartDot(int line, int odd)
 {
-    return 21 * 341 + 341 - odd + 341 * line;
+    return (int64_t)(linesPerFrame - 241) * 341 + 341 - odd + 341 * line;
 }
 
 // Runs the action inside the cycle that reaches a dot of a visible line (the frame's
