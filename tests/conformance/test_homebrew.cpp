@@ -71,3 +71,28 @@ TEST_P(Homebrew, BootsRunsAndRepeatsItself)
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, Homebrew, testing::ValuesIn(HomebrewTable), Homebrew_Name);
+
+// The fast loop passes whole rounds of polling loops at once; the hooked loop runs every
+// instruction. Both must leave the same machine behind.
+TEST_P(Homebrew, FastAndHookedLoopsAgree)
+{
+    SKIP_WITHOUT_TESTROMS();
+    std::string path = TestRoms_Path(std::string("homebrew-games/") + GetParam().path);
+    if (path.empty())
+        GTEST_SKIP() << GetParam().path << " is not in the public test folder";
+    RomRunOptions options;
+    options.game = path;
+    options.frames = 300;
+    options.ramDumps.push_back({0x0000, 0x800});
+    RomRunPress press;
+    ASSERT_TRUE(RomRun_ParsePress("START@150-155", &press, nullptr));
+    options.presses.push_back(press);
+    RomRunResult fast = RomRun_Run(options);
+    options.hookedLoop = true;
+    RomRunResult hooked = RomRun_Run(options);
+    ASSERT_TRUE(fast.loaded && hooked.loaded);
+    EXPECT_EQ(fast.frameHash, hooked.frameHash);
+    EXPECT_EQ(fast.ram, hooked.ram);
+    // (Sound is not compared here: the output filter keeps its state from one run to the
+    // next within a process.)
+}

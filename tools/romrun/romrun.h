@@ -27,6 +27,7 @@ struct RomRunOptions {
     int32_t soundRate = 48000;               // 0: no sound
     int32_t soundQuality = 0;
     std::string baseDir;                     // battery saves go to <baseDir>/sav; "" none
+    bool hookedLoop = false;                 // run the debugger-hooked loop (empty hooks)
 };
 
 // Set from a signal handler: the run stops after the current frame and the game is

@@ -115,6 +115,11 @@ static void RomRun_TraceInstruction(CpuState *state)
     std::fputc('\n', romRunTrace);
 }
 
+static void RomRun_NoHook(CpuState *state)
+{
+    (void)state;
+}
+
 bool RomRun_WriteFrame(const std::string &path, const std::vector<uint8_t> &frame)
 {
     if (frame.size() != size_t(ROMRUN_WIDTH * ROMRUN_HEIGHT))
@@ -205,6 +210,8 @@ RomRunResult RomRun_Run(const RomRunOptions &options)
         cpuState.p = 0x24;
         cpuState.s = 0xFD;
     }
+    if (options.hookedLoop && options.traceFile.empty())
+        Cpu_SetHooks(RomRun_NoHook, nullptr, nullptr);
     if (!options.traceFile.empty()) {
         romRunTrace = std::fopen(options.traceFile.c_str(), "w");
         if (romRunTrace) {
@@ -254,6 +261,8 @@ RomRunResult RomRun_Run(const RomRunOptions &options)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (wav)
         Wav_End();
+    if (options.hookedLoop)
+        Cpu_SetHooks(nullptr, nullptr, nullptr);
     if (romRunTrace) {
         Cpu_SetHooks(nullptr, nullptr, nullptr);
         std::fclose(romRunTrace);
