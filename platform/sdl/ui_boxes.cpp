@@ -1,6 +1,10 @@
 // The standard boxes of the SDL backend: message boxes through SDL's own box (standard
 // error when there is no display), and the file dialogs, folder browser and codec
 // choice as dialogs of the UI model, drawn like every other dialog.
+// g++ 12 reports a false -Wrestrict overlap inside std::string at -O3 (a known
+// compiler fault in its inlined char_traits copy); nothing here overlaps.
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
