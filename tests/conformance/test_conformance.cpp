@@ -175,6 +175,10 @@ static const ConformanceRow ConformanceTable[] = {
     { "nes-test-roms/pal_apu_tests/08.irq_timing.nes",                       PF8,    1800, XFAIL, 3, NO_JITTER, true },
     { "nes-test-roms/pal_apu_tests/10.len_halt_timing.nes",                  PF8,    1800, XFAIL, 2, NO_JITTER, true },
     { "nes-test-roms/pal_apu_tests/11.len_reload_timing.nes",                PF8,    1800, XFAIL, 2, NO_JITTER, true },
+    { "nes-test-roms/dmc_dma_during_read4/dma_2007_read.nes",                SCREEN,  600, XFAIL, 0, DMA_PLAIN, false,
+      0xfc1c350949028e8full },   // "11 22" five times, CRC 498C5C5F
+    { "nes-test-roms/dmc_dma_during_read4/dma_2007_write.nes",               SCREEN,  600, PASS,  0, "", false,
+      0x66cfb86edd52abf2ull },   // the program prints "Passed"
     { "nes-test-roms/sprdma_and_dmc_dma/sprdma_and_dmc_dma.nes",             P6000,  3600, XFAIL, 1, DMA_PLAIN, false },
     { "nes-test-roms/sprdma_and_dmc_dma/sprdma_and_dmc_dma_512.nes",         P6000,  3600, XFAIL, 1, DMA_PLAIN, false },
     // ---- boards (result on screen; the hash is of a picture checked by eye) ----
