@@ -423,6 +423,30 @@ void Ppu_FinishLine(void)
     r.sprite0X = 256;
 }
 
+// Which sprites cover each line: bit n of SpriteLineSets[line] is set when line - Y of
+// sprite n is below the sprite height. Built from a copy of sprite memory and rebuilt
+// whenever the memory or the height differs from it (most games change the sprites once
+// a frame, by DMA), so each line's evaluation visits only the sprites on it.
+static constexpr int32_t SPRITE_SET_LINES = 256 + 16;
+static uint64_t SpriteLineSets[SPRITE_SET_LINES];
+static uint8_t spriteSetMemory[256];
+static uint32_t spriteSetHeight;                // 0: never built
+
+static void Ppu_PrepareSpriteLineSets(uint32_t height)
+{
+    if (height == spriteSetHeight && memcmp(spriteSetMemory, SpriteRam, 256) == 0)
+        return;
+    memcpy(spriteSetMemory, SpriteRam, 256);
+    spriteSetHeight = height;
+    memset(SpriteLineSets, 0, sizeof SpriteLineSets);
+    for (uint32_t n = 0; n < 64; n++) {
+        uint64_t bit = 1ull << n;
+        uint64_t *lines = SpriteLineSets + SpriteRam[n * 4];
+        for (uint32_t row = 0; row < height; row++)
+            lines[row] |= bit;
+    }
+}
+
 void Ppu_EvaluateSprites(int32_t line)
 {
     PpuRenderState &r = ppuRender;
@@ -431,9 +455,15 @@ void Ppu_EvaluateSprites(int32_t line)
     const uint32_t table8 = (ctrl & 0x08) ? 0x1000 : 0;
     uint8_t *const *map = Ppu_Mmc5PathsActive() ? Mmc5PpuLink.spritePatternMap : ChrPageMap;
 
+    uint64_t candidates = ~0ull;
+    if (line >= 0 && line < SPRITE_SET_LINES) {
+        Ppu_PrepareSpriteLineSets(height);
+        candidates = SpriteLineSets[line];
+    }
     int32_t count = 0;
     r.sprite0Listed = 0;
-    for (int32_t n = 0; n < 64; n++) {
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const int32_t n = __builtin_ctzll(candidates);
         const uint8_t *sprite = SpriteRam + n * 4;
         uint32_t row = (uint32_t)(line - sprite[0]);
         if (row >= height)
