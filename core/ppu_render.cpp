@@ -29,6 +29,10 @@ PpuRenderState ppuRender = Ppu_InitialRenderState();
 static uint32_t PatternLowNibbles[256];
 static uint32_t PatternHighNibbles[256];
 static uint8_t BitReverse[256];
+// The two QuadPixels indexes (below) of a background tile row in one OR: bits 0-7 those
+// of its left four pixels, bits 8-15 those of its right four.
+static uint16_t QuadIndexLow[256];
+static uint16_t QuadIndexHigh[256];
 
 void Ppu_Init(void)
 {
@@ -43,6 +47,8 @@ void Ppu_Init(void)
         PatternLowNibbles[byte] = low;
         PatternHighNibbles[byte] = low << 1;
         BitReverse[byte] = (uint8_t)reversed;
+        QuadIndexLow[byte] = (uint16_t)((byte >> 4) | (byte & 0x0F) << 8);
+        QuadIndexHigh[byte] = (uint16_t)((byte & 0xF0) | (byte & 0x0F) << 12);
     }
 }
 
@@ -234,6 +240,156 @@ static void Ppu_RenderTiles(int32_t first, int32_t end, uint32_t patternBase)
     r.output = out;
 }
 
+// The common case: no address hook and no MMC5 link, so nothing can change the maps, the
+// palette or the registers during the call. Each tile's eight pixels are made once with
+// its own attribute; a drawn tile, which lies fineX pixels into the older of the last two
+// fetched tiles, is then the two joined by a shift. The tiles are fetched in runs along a
+// nametable row (coarse X stepping, the 32nd column wrapping into the other horizontal
+// nametable). Equal to Ppu_RenderTiles<PATH_PLAIN>, shift registers included.
+struct PlainTileRun {
+    const uint8_t *names;                    // the nametable row
+    const uint8_t *attributes;               // its attribute row
+    uint32_t attributeShiftY;                // 4 for the lower half of an attribute byte
+};
+
+static inline PlainTileRun Ppu_PlainTileRun(uint32_t v)
+{
+    const uint8_t *page = NametableMap[(v >> 10) & 3];
+    return { page + (v & 0x3E0), page + 0x3C0 + ((v >> 4) & 0x38), (v >> 4) & 4 };
+}
+
+// One tile of column c: its pattern bytes and attribute.
+template <bool Contiguous>
+static inline void Ppu_FetchPlainTile(const PlainTileRun &run, uint32_t c,
+                                      const uint8_t *table, uint8_t *const *patterns,
+                                      uint32_t patternBase, uint32_t &low, uint32_t &high,
+                                      uint32_t &attribute)
+{
+    uint32_t name = run.names[c];
+    attribute = (run.attributes[c >> 2] >> ((c & 2) | run.attributeShiftY)) & 3;
+    if (Contiguous) {
+        const uint8_t *row = table + name * 16;
+        low = row[0];
+        high = row[8];
+    } else {
+        uint32_t address = name * 16 + patternBase;
+        const uint8_t *page = patterns[address >> 10];
+        low = page[address & 0x3FF];
+        high = page[(address & 0x3FF) + 8];
+    }
+}
+
+// v after n coarse X steps.
+static inline uint32_t Ppu_StepCoarseX(uint32_t v, uint32_t n)
+{
+    uint32_t column = (v & 0x1F) + n;
+    uint32_t wraps = column >> 5;
+    return (v & ~0x1Fu) ^ ((wraps & 1) << 10) ^ (column & 0x1F);
+}
+
+template <bool Contiguous>
+static void Ppu_RenderPlainTilesOf(int32_t first, int32_t end, uint32_t patternBase,
+                                   const uint8_t *table, uint8_t *const *patterns)
+{
+    PpuRenderState &r = ppuRender;
+    const uint32_t v0 = ppuState.vramAddr;
+
+    // pixels[j + 2] holds tile j; tiles first - 2 and first - 1 are the two already in the
+    // shift registers.
+    uint64_t pixels[34 + 2];
+    pixels[first] =
+        Ppu_TilePixels(r.attributePair & 3, (r.shiftLow >> 8) & 0xFF, (r.shiftHigh >> 8) & 0xFF);
+    pixels[first + 1] =
+        Ppu_TilePixels(r.attributePair >> 2, r.shiftLow & 0xFF, r.shiftHigh & 0xFF);
+
+    uint32_t v = v0;
+    for (int32_t j = first; j < end;) {
+        const PlainTileRun run = Ppu_PlainTileRun(v);
+        uint32_t c = v & 0x1F;
+        int32_t count = end - j;
+        if (count > (int32_t)(32 - c))
+            count = (int32_t)(32 - c);
+        // Two columns share an attribute: the row's tables of quads first.
+        const uint32_t *quadsOf[16];
+        for (uint32_t g = 0; g < 8; g++) {
+            uint32_t bits = run.attributes[g] >> run.attributeShiftY;
+            quadsOf[2 * g] = QuadPixels[bits & 3];
+            quadsOf[2 * g + 1] = QuadPixels[(bits >> 2) & 3];
+        }
+        for (const int32_t runEnd = j + count; j < runEnd; j++, c++) {
+            uint32_t low, high;
+            uint32_t name = run.names[c];
+            if (Contiguous) {
+                const uint8_t *row = table + name * 16;
+                low = row[0];
+                high = row[8];
+            } else {
+                uint32_t address = name * 16 + patternBase;
+                const uint8_t *page = patterns[address >> 10];
+                low = page[address & 0x3FF];
+                high = page[(address & 0x3FF) + 8];
+            }
+            const uint32_t *quads = quadsOf[c >> 1];
+            uint32_t index = QuadIndexLow[low] | QuadIndexHigh[high];
+            pixels[j + 2] = (uint64_t)quads[index & 0xFF] | (uint64_t)quads[index >> 8] << 32;
+        }
+        v = Ppu_StepCoarseX(v, (uint32_t)count);
+    }
+
+    // Drawn tile k lies fineX pixels into tile k - 2, the rest in tile k - 1.
+    const uint32_t fineBits = 8 * (ppuState.fineX & 7);
+    uint8_t *out = r.output;
+    const int32_t from = first > 2 ? first : 2;
+    if (fineBits == 0) {
+        for (int32_t k = from; k < end; k++, out += 8)
+            memcpy(out, &pixels[k], 8);
+    } else {
+        for (int32_t k = from; k < end; k++, out += 8) {
+            uint64_t drawn = (pixels[k] >> fineBits) | (pixels[k + 1] << (64 - fineBits));
+            memcpy(out, &drawn, 8);
+        }
+    }
+
+    // The shift registers hold the last (up to) four tiles fetched.
+    const uint32_t fetched = (uint32_t)(end - first);
+    const uint32_t kept = fetched < 4 ? fetched : 4;
+    uint32_t shiftLow = kept == 4 ? 0 : r.shiftLow << (8 * kept);
+    uint32_t shiftHigh = kept == 4 ? 0 : r.shiftHigh << (8 * kept);
+    uint32_t pair = r.attributePair;
+    for (uint32_t k = kept; k > 0; k--) {
+        uint32_t at = Ppu_StepCoarseX(v0, fetched - k);
+        uint32_t low, high, attribute;
+        Ppu_FetchPlainTile<Contiguous>(Ppu_PlainTileRun(at), at & 0x1F, table, patterns,
+                                       patternBase, low, high, attribute);
+        shiftLow |= low << (8 * (k - 1));
+        shiftHigh |= high << (8 * (k - 1));
+        pair = (pair >> 2) | (attribute << 2);
+    }
+
+    ppuState.vramAddr = (uint16_t)v;
+    r.shiftLow = shiftLow;
+    r.shiftHigh = shiftHigh;
+    r.attributePair = pair;
+    r.output = out;
+}
+
+static void Ppu_RenderPlainTiles(int32_t first, int32_t end, uint32_t patternBase)
+{
+    Ppu_PrepareQuadPixels();
+    uint8_t *const *patterns = ChrPageMap;
+    // The four 1 KiB pages of the pattern table in use, when they follow each other in
+    // memory, are read as one.
+    const uint32_t half = (patternBase >> 10) & 4;
+    const uintptr_t start = (uintptr_t)patterns[half];
+    if ((uintptr_t)patterns[half + 1] == start + 0x400 &&
+        (uintptr_t)patterns[half + 2] == start + 0x800 &&
+        (uintptr_t)patterns[half + 3] == start + 0xC00)
+        Ppu_RenderPlainTilesOf<true>(first, end, patternBase, patterns[half] + (patternBase & 7),
+                                     patterns);
+    else
+        Ppu_RenderPlainTilesOf<false>(first, end, patternBase, nullptr, patterns);
+}
+
 static void Ppu_CallInputLineHook(int32_t dot, int32_t end)
 {
     if (InputLineHook && dot >= 16)
@@ -298,7 +454,7 @@ void Ppu_RenderBackground(int32_t dot)
         r.busy = 1;
         Ppu_RenderTiles<PATH_HOOKED>(done, end, patternBase);
     } else {
-        Ppu_RenderTiles<PATH_PLAIN>(done, end, patternBase);
+        Ppu_RenderPlainTiles(done, end, patternBase);
     }
 
     PaletteRam[0] &= 0x3F;
