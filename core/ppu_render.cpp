@@ -98,15 +98,23 @@ static void Ppu_PrepareQuadPixels(void)
 {
     if (memcmp(quadPalette, PaletteRam, sizeof quadPalette) == 0)
         return;
-    memcpy(quadPalette, PaletteRam, sizeof quadPalette);
     for (uint32_t a = 0; a < 4; a++) {
+        const uint8_t *palette = PaletteRam + a * 4;
+        if (memcmp(quadPalette + a * 4, palette, 4) == 0)
+            continue;
+        memcpy(quadPalette + a * 4, palette, 4);
+        // Two pixels first: pairs[l | h << 2] for the 2-bit low and high plane bits of
+        // two pixels, the left one in bit 1.
+        uint32_t pairs[16];
+        for (uint32_t i = 0; i < 16; i++) {
+            uint32_t l = i & 3, h = i >> 2;
+            pairs[i] = (uint32_t)palette[((l >> 1) & 1) | (h & 2)] |
+                       (uint32_t)palette[(l & 1) | ((h & 1) << 1)] << 8;
+        }
+        uint32_t *quads = QuadPixels[a];
         for (uint32_t i = 0; i < 256; i++) {
-            uint32_t quad = 0;
-            for (uint32_t k = 0; k < 4; k++) {
-                uint32_t colour = ((i >> (3 - k)) & 1) | (((i >> (7 - k)) & 1) << 1);
-                quad |= (uint32_t)quadPalette[a * 4 + colour] << (8 * k);
-            }
-            QuadPixels[a][i] = quad;
+            uint32_t l = i & 0x0F, h = i >> 4;
+            quads[i] = pairs[(l >> 2) | (h & 0x0C)] | pairs[(l & 3) | ((h & 3) << 2)] << 16;
         }
     }
 }
