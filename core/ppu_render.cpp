@@ -533,6 +533,10 @@ void Ppu_IncrementVertical(void)
 
 // ---- Sprites and line finishing
 
+// The columns of the sprite line that Ppu_DrawSprites may have written: outside them every
+// byte is 0x80.
+static int32_t spriteSpanFrom = 0, spriteSpanTo = 256 + 8;
+
 void Ppu_FinishLine(void)
 {
     PpuRenderState &r = ppuRender;
@@ -548,12 +552,16 @@ void Ppu_FinishLine(void)
         r.spriteLineValid = 0;
         if (!r.hideSprites) {
             const uint8_t *sprite = r.spriteLine;
-            for (int32_t x = (mask & 0x04) ? 0 : 8; x < 256; x += 4) {
-                uint32_t group;
-                memcpy(&group, sprite + x, 4);
-                if (group == 0x80808080u)
+            int32_t from = (mask & 0x04) ? 0 : 8;
+            if (from < spriteSpanFrom)
+                from = spriteSpanFrom;
+            const int32_t to = spriteSpanTo < 256 ? spriteSpanTo : 256;
+            for (int32_t x = from; x < to; x += 8) {
+                uint64_t group;
+                memcpy(&group, sprite + x, 8);
+                if (group == 0x8080808080808080ull)
                     continue;
-                for (int32_t k = x; k < x + 4; k++) {
+                for (int32_t k = x; k < x + 8 && k < to; k++) {
                     uint8_t s = sprite[k];
                     // The lowest-numbered sprite's pixel decides, even when it is behind
                     // the background and a front sprite lies under it.
@@ -682,11 +690,16 @@ void Ppu_DrawSprites(void)
         return;
     }
     memset(r.spriteLine, 0x80, sizeof(r.spriteLine));
+    int32_t spanFrom = 256 + 8, spanTo = 0;
     // Last to first, so the lowest-numbered sprite wins where they overlap.
     for (int32_t i = r.spriteCount - 1; i >= 0; i--) {
         const SpriteLineEntry &entry = r.sprites[i];
         if ((entry.low | entry.high) == 0)
             continue;
+        if (entry.x < spanFrom)
+            spanFrom = entry.x;
+        if (entry.x + 8 > spanTo)
+            spanTo = entry.x + 8;
         const bool flip = (entry.attributes & 0x40) != 0;
         uint32_t low = flip ? BitReverse[entry.low] : entry.low;
         uint32_t high = flip ? BitReverse[entry.high] : entry.high;
@@ -704,6 +717,8 @@ void Ppu_DrawSprites(void)
                 out[k] = palette[c] | behind;
         }
     }
+    spriteSpanFrom = spanFrom;
+    spriteSpanTo = spanTo;
     r.spriteLineValid = 1;
     r.sprite0Listed = 0;
 }
