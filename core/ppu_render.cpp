@@ -31,8 +31,8 @@ static uint32_t PatternHighNibbles[256];
 static uint8_t BitReverse[256];
 // The two QuadPixels indexes (below) of a background tile row in one OR: bits 0-7 those
 // of its left four pixels, bits 8-15 those of its right four.
-static uint16_t QuadIndexLow[256];
-static uint16_t QuadIndexHigh[256];
+static uint32_t QuadIndexLow[256];
+static uint32_t QuadIndexHigh[256];
 
 void Ppu_Init(void)
 {
@@ -47,8 +47,8 @@ void Ppu_Init(void)
         PatternLowNibbles[byte] = low;
         PatternHighNibbles[byte] = low << 1;
         BitReverse[byte] = (uint8_t)reversed;
-        QuadIndexLow[byte] = (uint16_t)((byte >> 4) | (byte & 0x0F) << 8);
-        QuadIndexHigh[byte] = (uint16_t)((byte & 0xF0) | (byte & 0x0F) << 12);
+        QuadIndexLow[byte] = (byte >> 4) | (byte & 0x0F) << 8;
+        QuadIndexHigh[byte] = (byte & 0xF0) | (byte & 0x0F) << 12;
     }
 }
 
@@ -317,16 +317,18 @@ static void Ppu_RenderPlainTilesOf(int32_t first, int32_t end, uint32_t patternB
         int32_t count = end - j;
         if (count > (int32_t)(32 - c))
             count = (int32_t)(32 - c);
-        // Two columns share an attribute: the row's tables of quads first.
+        // Two columns share an attribute: the run's tables of quads first.
         const uint32_t *quadsOf[16];
-        for (uint32_t g = 0; g < 8; g++) {
+        const uint32_t cEnd = c + (uint32_t)count;
+        for (uint32_t g = c >> 2; g <= (cEnd - 1) >> 2; g++) {
             uint32_t bits = run.attributes[g] >> run.attributeShiftY;
             quadsOf[2 * g] = QuadPixels[bits & 3];
             quadsOf[2 * g + 1] = QuadPixels[(bits >> 2) & 3];
         }
-        for (const int32_t runEnd = j + count; j < runEnd; j++, c++) {
+        uint64_t *tile = &pixels[j + 2];
+        for (uint32_t k = c; k < cEnd; k++) {
             uint32_t low, high;
-            uint32_t name = run.names[c];
+            uint32_t name = run.names[k];
             if (Contiguous) {
                 const uint8_t *row = table + name * 16;
                 low = row[0];
@@ -337,10 +339,11 @@ static void Ppu_RenderPlainTilesOf(int32_t first, int32_t end, uint32_t patternB
                 low = page[address & 0x3FF];
                 high = page[(address & 0x3FF) + 8];
             }
-            const uint32_t *quads = quadsOf[c >> 1];
+            const uint32_t *quads = quadsOf[k >> 1];
             uint32_t index = QuadIndexLow[low] | QuadIndexHigh[high];
-            pixels[j + 2] = (uint64_t)quads[index & 0xFF] | (uint64_t)quads[index >> 8] << 32;
+            *tile++ = (uint64_t)quads[index & 0xFF] | (uint64_t)quads[index >> 8] << 32;
         }
+        j += count;
         v = Ppu_StepCoarseX(v, (uint32_t)count);
     }
 
