@@ -253,7 +253,8 @@ static void Ppu_RenderTiles(int32_t first, int32_t end, uint32_t patternBase)
 // its own attribute; a drawn tile, which lies fineX pixels into the older of the last two
 // fetched tiles, is then the two joined by a shift. The tiles are fetched in runs along a
 // nametable row (coarse X stepping, the 32nd column wrapping into the other horizontal
-// nametable). Equal to Ppu_RenderTiles<PATH_PLAIN>, shift registers included.
+// nametable). Draws what Ppu_RenderTiles<PATH_PLAIN> draws and leaves the same last two
+// tiles in the shift registers.
 struct PlainTileRun {
     const uint8_t *names;                    // the nametable row
     const uint8_t *attributes;               // its attribute row
@@ -361,11 +362,11 @@ static void Ppu_RenderPlainTilesOf(int32_t first, int32_t end, uint32_t patternB
         }
     }
 
-    // The shift registers hold the last (up to) four tiles fetched.
+    // The shift registers end with the last two tiles fetched (bits 16-31 are never read).
     const uint32_t fetched = (uint32_t)(end - first);
-    const uint32_t kept = fetched < 4 ? fetched : 4;
-    uint32_t shiftLow = kept == 4 ? 0 : r.shiftLow << (8 * kept);
-    uint32_t shiftHigh = kept == 4 ? 0 : r.shiftHigh << (8 * kept);
+    const uint32_t kept = fetched < 2 ? fetched : 2;
+    uint32_t shiftLow = kept == 2 ? 0 : r.shiftLow << 8;
+    uint32_t shiftHigh = kept == 2 ? 0 : r.shiftHigh << 8;
     uint32_t pair = r.attributePair;
     for (uint32_t k = kept; k > 0; k--) {
         uint32_t at = Ppu_StepCoarseX(v0, fetched - k);
@@ -376,6 +377,8 @@ static void Ppu_RenderPlainTilesOf(int32_t first, int32_t end, uint32_t patternB
         shiftHigh |= high << (8 * (k - 1));
         pair = (pair >> 2) | (attribute << 2);
     }
+    shiftLow &= 0xFFFF;
+    shiftHigh &= 0xFFFF;
 
     ppuState.vramAddr = (uint16_t)v;
     r.shiftLow = shiftLow;
