@@ -327,7 +327,7 @@ static void Ppu_RenderPlainTilesOf(int32_t first, int32_t end, uint32_t patternB
             quadsOf[2 * g + 1] = QuadPixels[(bits >> 2) & 3];
         }
         uint64_t *tile = &pixels[j + 2];
-        for (uint32_t k = c; k < cEnd; k++) {
+        auto fetch = [&](uint32_t k, const uint32_t *quads) {
             uint32_t low, high;
             uint32_t name = run.names[k];
             if (Contiguous) {
@@ -340,10 +340,21 @@ static void Ppu_RenderPlainTilesOf(int32_t first, int32_t end, uint32_t patternB
                 low = page[address & 0x3FF];
                 high = page[(address & 0x3FF) + 8];
             }
-            const uint32_t *quads = quadsOf[k >> 1];
             uint32_t index = QuadIndexLow[low] | QuadIndexHigh[high];
             *tile++ = (uint64_t)quads[index & 0xFF] | (uint64_t)quads[index >> 8] << 32;
+        };
+        uint32_t k = c;
+        if (k & 1) {
+            fetch(k, quadsOf[k >> 1]);
+            k++;
         }
+        for (; k + 1 < cEnd; k += 2) {
+            const uint32_t *quads = quadsOf[k >> 1];
+            fetch(k, quads);
+            fetch(k + 1, quads);
+        }
+        if (k < cEnd)
+            fetch(k, quadsOf[k >> 1]);
         j += count;
         v = Ppu_StepCoarseX(v, (uint32_t)count);
     }
