@@ -210,53 +210,48 @@ TEST(DisplayXvfb, TheGameShowsInTheWindow)
         fs::copy_file(program, copy, error);
     ASSERT_FALSE(error) << error.message();
 
-    // Two attempts, each with a fresh X server and program: on a machine loaded by a
-    // whole parallel test run, a first start has been seen to show nothing at all.
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    pid_t server = Spawn({xvfb, "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
+                          "1024x768x24", "-nolisten", "tcp"},
+                         {}, pipeFds[1], (folder / "xvfb.log").c_str());
+    close(pipeFds[1]);
+    ASSERT_GT(server, 0);
+    char number[32] = {};
+    ssize_t got = read(pipeFds[0], number, sizeof number - 1);   // written once it is ready
+    close(pipeFds[0]);
+    if (got <= 0) {
+        Stop(server);
+        FAIL() << "Xvfb did not start (see " << (folder / "xvfb.log") << ")";
+    }
+    std::string display = std::string(":") + std::to_string(std::atoi(number));
+
+    pid_t tolvane = Spawn({copy.string(), game},
+                          {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
+                           "ASAN_OPTIONS=detect_leaks=0"},
+                          -1, (folder / "tolvane.log").c_str());
+    EXPECT_GT(tolvane, 0);
+
     double share = 0;
     int atX = -1, atY = -1;
     std::string shot = (folder / "screen.ppm").string();
-    for (int attempt = 0; attempt < 2 && share < 0.9; attempt++) {
-        int pipeFds[2];
-        ASSERT_EQ(pipe(pipeFds), 0);
-        pid_t server = Spawn({xvfb, "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
-                              "1024x768x24", "-nolisten", "tcp"},
-                             {}, pipeFds[1], (folder / "xvfb.log").c_str());
-        close(pipeFds[1]);
-        ASSERT_GT(server, 0);
-        char number[32] = {};
-        ssize_t got = read(pipeFds[0], number, sizeof number - 1);   // written once it is ready
-        close(pipeFds[0]);
-        if (got <= 0) {
-            Stop(server);
-            FAIL() << "Xvfb did not start (see " << (folder / "xvfb.log") << ")";
-        }
-        std::string display = std::string(":") + std::to_string(std::atoi(number));
-
-        pid_t tolvane = Spawn({copy.string(), game},
-                              {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy",
-                               "ASAN_OPTIONS=detect_leaks=0"},
-                              -1, (folder / "tolvane.log").c_str());
-        EXPECT_GT(tolvane, 0);
-
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-        while (tolvane > 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-            pid_t grab = Spawn(
-                {import, "-display", display, "-window", "root", "-depth", "8", shot}, {}, -1,
-                (folder / "import.log").c_str());
-            int status = 0;
-            if (grab <= 0 || waitpid(grab, &status, 0) != grab || status != 0)
-                continue;
-            Image screen;
-            if (!ReadPpm(shot, &screen))
-                continue;
-            share = BestMatch(screen, foreground, 256, 224, &atX, &atY);
-            if (share >= 0.9)
-                break;
-        }
-        Stop(tolvane);
-        Stop(server);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (tolvane > 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        pid_t grab = Spawn({import, "-display", display, "-window", "root", "-depth", "8", shot},
+                           {}, -1, (folder / "import.log").c_str());
+        int status = 0;
+        if (grab <= 0 || waitpid(grab, &status, 0) != grab || status != 0)
+            continue;
+        Image screen;
+        if (!ReadPpm(shot, &screen))
+            continue;
+        share = BestMatch(screen, foreground, 256, 224, &atX, &atY);
+        if (share >= 0.9)
+            break;
     }
+    Stop(tolvane);
+    Stop(server);
     EXPECT_GE(share, 0.9) << "the game's picture was not found on the screen (last screenshot "
                           << shot << ", program output " << (folder / "tolvane.log") << ")";
     if (share >= 0.9) {
