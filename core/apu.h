@@ -273,6 +273,17 @@ void SoundFilter_Setup(int rate);
 // input words the caller keeps at the start of its buffer. Returns the output count.
 int SoundFilter_Resample(const uint32_t *input, int32_t *output, int inputCount,
                          int *leftover);
+// A run of equal mixed cycle values: from input index start up to the next run's start.
+struct SoundRun {
+    int32_t start;
+    uint32_t value;
+};
+// SoundFilter_Resample for input whose runs the caller has found already (the flush finds
+// them while mixing): runs[0].start is 0, starts rise, every run's inputs equal its value
+// (neighbouring runs may hold equal values). runs must have room for runCount + 1 entries
+// (the resampler puts an end mark after the last).
+int SoundFilter_ResampleRuns(const uint32_t *input, int32_t *output, int inputCount,
+                             SoundRun *runs, int runCount, int *leftover);
 // Volume, the two DC-removing high-pass stages (sign-inverted output), clipping to 16
 // bits. Clears every input entry it reads; input and output may be the same buffer.
 void SoundFilter_Output(int32_t *input, int32_t *output, int count);

@@ -29,6 +29,18 @@ static int16_t firTaps16[2 * SOUND_FIR_HIGHEST_HALF];
 static bool firTapsFit16;
 static int16_t narrowInput[APU_CYCLE_BUFFER_WORDS];
 
+// The mixed values stay the same for many cycles at a time, so most filter sums are sums
+// over a few runs of one value v. Each term of a sum is floored on its own, but with
+// v = 64 k + m (m = v AND 63) the term (v tap) >> 6 is k tap + (m tap) >> 6 exactly, so
+// a run over taps a..b-1 adds k (T[b] - T[a]) + F_m[b] - F_m[a], with the prefix sums
+//   T[j] = tap[0] + ... + tap[j - 1],  F_m[j] = (m tap[0]) >> 6 + ... + (m tap[j - 1]) >> 6,
+// row j of firFloorPrefix holding F_0[j] .. F_63[j]. The sums are the same as tap by tap.
+constexpr int FIR_RESIDUES = 64;
+static int32_t firPrefix[2 * SOUND_FIR_HIGHEST_HALF + 1];
+static int32_t firFloorPrefix[(2 * SOUND_FIR_HIGHEST_HALF + 1) * FIR_RESIDUES];
+// Runs of SoundFilter_Resample's input (the flush hands its own).
+static SoundRun inputRuns[APU_CYCLE_BUFFER_WORDS + 1];
+
 void SoundFilter_Setup(int rate)
 {
     if (rate <= 0)
@@ -50,6 +62,16 @@ void SoundFilter_Setup(int rate)
         if (half[i] < INT16_MIN || half[i] > INT16_MAX)
             firTapsFit16 = false;
         firTaps16[i] = firTaps16[firTapCount - 1 - i] = int16_t(half[i]);
+    }
+    firPrefix[0] = 0;
+    for (int m = 0; m < FIR_RESIDUES; m++)
+        firFloorPrefix[m] = 0;
+    for (int j = 0; j < firTapCount; j++) {
+        firPrefix[j + 1] = firPrefix[j] + firTaps[j];
+        const int32_t *row = firFloorPrefix + j * FIR_RESIDUES;
+        int32_t *next = firFloorPrefix + (j + 1) * FIR_RESIDUES;
+        for (int m = 0; m < FIR_RESIDUES; m++)
+            next[m] = row[m] + ((m * firTaps[j]) >> 6);
     }
 }
 
@@ -81,46 +103,98 @@ static inline void SoundFilter_Taps32(const uint32_t *x, int taps, int64_t *a0, 
 
 int SoundFilter_Resample(const uint32_t *input, int32_t *output, int inputCount, int *leftover)
 {
+    int runCount = 0;
+    for (int i = 0; i < inputCount; i++) {
+        if (i == 0 || input[i] != input[i - 1])
+            inputRuns[runCount++] = SoundRun{ i, input[i] };
+    }
+    return SoundFilter_ResampleRuns(input, output, inputCount, inputRuns, runCount, leftover);
+}
+
+// Both filter sums tap by tap, for the windows where the input changes too often for the
+// run sums to pay.
+static void SoundFilter_DenseSums(const uint32_t *x, const int16_t *x16, bool narrow,
+                                  int taps, int64_t *a0, int64_t *a1)
+{
+    if (x16) {
+        SoundFilter_Taps16(x16, taps, a0, a1);
+    } else if (narrow) {
+        SoundFilter_Taps32(x, taps, a0, a1);
+    } else {
+        // Products and sums in 64 bits: cartridge chips can push the mixed values past
+        // what 32-bit sums hold.
+        int64_t s0 = 0, s1 = 0;
+        for (int k = 0; k < taps; k++) {
+            int64_t tap = firTaps[k];
+            s0 += (int64_t(x[k]) * tap) >> 6;
+            s1 += (int64_t(x[k + 1]) * tap) >> 6;
+        }
+        *a0 = s0;
+        *a1 = s1;
+    }
+}
+
+int SoundFilter_ResampleRuns(const uint32_t *input, int32_t *output, int inputCount,
+                             SoundRun *runs, int runCount, int *leftover)
+{
     const int taps = firTapCount;
     if (inputCount < taps + 1) {
         // Too little input to fill the filter: keep all of it for the next call.
         *leftover = inputCount;
         return 0;
     }
+    runs[runCount].start = INT32_MAX;        // end mark
     const uint64_t limit = uint64_t(inputCount - 1) << 16;
     int count = 0;
     // The console's own channels mix below 2^15; then 32-bit products and sums give the
     // same results (|sum| <= largest x sum|tap| / 64 + taps) and run several times faster.
     uint32_t largest = 0;
-    for (int i = 0; i < inputCount; i++)
-        largest = input[i] > largest ? input[i] : largest;
+    for (int r = 0; r < runCount; r++)
+        largest = runs[r].value > largest ? runs[r].value : largest;
     const bool narrow =
         largest < 0x8000 && ((int64_t(largest) * firTapMagnitude) >> 6) + taps < INT32_MAX;
     const bool narrow16 = narrow && firTapsFit16;
-    if (narrow16) {
-        for (int i = 0; i < inputCount; i++)
-            narrowInput[i] = int16_t(input[i]);
-    }
-    // Products and sums in 64 bits: cartridge chips can push the mixed values past
-    // what 32-bit sums hold. Each product is shifted on its own, as the gain of 8
-    // (20-bit coefficients, >> 6, 16-bit weights, >> 27) assumes.
+    bool narrowFilled = false;
+    const int32_t *lastRow = firFloorPrefix + taps * FIR_RESIDUES;
+    // first: the first run starting after the first input of the a0 window; beyond: the
+    // first run starting after the last input of the a1 window.
+    int first = 1, beyond = 1;
     while (resamplePosition < limit && count < APU_MAX_SAMPLES) {
-        uint32_t p = uint32_t(resamplePosition >> 16);
+        int32_t p = int32_t(resamplePosition >> 16);
         int64_t f = int64_t(resamplePosition & 0xFFFF);
-        // in[p - j] * tap[j] for j = 0..taps-1; the filter is symmetric, so walk the
-        // input upwards with the taps in order.
-        const uint32_t *x = input + (p - uint32_t(taps - 1));
+        // a0 = sum of (in[p - j] tap[j]) >> 6 over j = 0..taps-1 and a1 the same one
+        // input later; the filter is symmetric, so input base + j meets tap j.
+        int32_t base = p - (taps - 1);
+        while (runs[first].start <= base)
+            first++;
+        while (runs[beyond].start <= p + 1)
+            beyond++;
         int64_t a0 = 0, a1 = 0;
-        if (narrow16) {
-            SoundFilter_Taps16(narrowInput + (x - input), taps, &a0, &a1);
-        } else if (narrow) {
-            SoundFilter_Taps32(x, taps, &a0, &a1);
-        } else {
-            for (int k = 0; k < taps; k++) {
-                int64_t tap = firTaps[k];
-                a0 += (int64_t(x[k]) * tap) >> 6;
-                a1 += (int64_t(x[k + 1]) * tap) >> 6;
+        if ((beyond - first) * 8 > taps) {
+            if (narrow16 && !narrowFilled) {
+                for (int i = 0; i < inputCount; i++)
+                    narrowInput[i] = int16_t(input[i]);
+                narrowFilled = true;
             }
+            SoundFilter_DenseSums(input + base, narrow16 ? narrowInput + base : nullptr, narrow,
+                                  taps, &a0, &a1);
+        } else {
+            // Summed by run edges: where run r starts at tap j of the a0 window (tap j - 1
+            // of the a1 window), the run before it ends and run r begins.
+            for (int r = first; r < beyond; r++) {
+                int32_t j = runs[r].start - base;
+                uint32_t before = runs[r - 1].value, after = runs[r].value;
+                int64_t k = int64_t(before >> 6) - int64_t(after >> 6);
+                const int32_t *row = firFloorPrefix + j * FIR_RESIDUES;
+                const int32_t *rowBefore = row - FIR_RESIDUES;
+                a0 += k * firPrefix[j] + row[before & 63] - row[after & 63];
+                a1 += k * firPrefix[j - 1] + rowBefore[before & 63] - rowBefore[after & 63];
+            }
+            // The run holding the last input reaches the end of both windows.
+            uint32_t last = runs[beyond - 1].value;
+            int64_t tail = int64_t(last >> 6) * firPrefix[taps] + lastRow[last & 63];
+            a0 += tail;
+            a1 += tail;
         }
         output[count++] = int32_t((a0 * (65536 - f) + a1 * f) >> 27);
         resamplePosition += resampleStep;
@@ -158,10 +232,8 @@ void SoundFilter_Output(int32_t *input, int32_t *output, int count)
         s2 += ((x - s1 - s2) * kB) >> 16;
         // The double high-passed signal with its sign inverted.
         int32_t y = int32_t(uint32_t(uint64_t((s1 + s2 - x) >> 16)));
-        if (y > 32767)
-            y = 32767;
-        else if (y < -32768)
-            y = -32768;
+        if (__builtin_expect(uint32_t(y) + 32768u > 65535u, 0))
+            y = y < 0 ? -32768 : 32767;      // clipping is rare: one test for both ends
         output[i] = y;
     }
     outputStage1 = s1;

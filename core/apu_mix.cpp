@@ -138,18 +138,48 @@ static inline void Apu_ShiftNoise(void)
     apuState.noiseShift = uint16_t(((r << 1) | feedback) & 0x7FFF);
 }
 
-// count shifts at once. The first 14 new bits (9 in short mode) depend only on the old
-// register: new bit j is old bit 14 - j XOR old bit 13 - j (8 - j).
+// The long-mode register runs through all 32,767 non-zero values in one fixed order (0
+// stays 0), so count shifts are a step of count places along that order. Built at the
+// first use.
+constexpr uint32_t NOISE_LONG_PERIOD = 32767;
+// The short-mode cycles are 31 or 93 shifts long.
+constexpr uint32_t NOISE_SHORT_PERIOD = 93;
+static uint16_t noiseLongOrder[NOISE_LONG_PERIOD];       // place -> register
+static uint16_t noiseLongPlace[NOISE_LONG_PERIOD + 1];   // register -> place
+static bool noiseLongBuilt;
+
+static void Apu_BuildNoiseOrder(void)
+{
+    uint32_t r = 1;
+    for (uint32_t place = 0; place < NOISE_LONG_PERIOD; place++) {
+        noiseLongOrder[place] = uint16_t(r);
+        noiseLongPlace[r] = uint16_t(place);
+        r = ((r << 1) | (((r >> 14) ^ (r >> 13)) & 1)) & 0x7FFF;
+    }
+    noiseLongBuilt = true;
+}
+
+// count shifts at once. Short mode: the first 9 new bits depend only on the old register
+// (new bit j is old bit 14 - j XOR old bit 8 - j).
 static inline void Apu_ShiftNoiseTimes(uint32_t count)
 {
     uint32_t r = apuState.noiseShift;
-    int shortMode = (apuState.regs[0xE] & 0x80) != 0;
-    uint32_t most = shortMode ? 9 : 14;
-    uint32_t apart = shortMode ? 6 : 1;
+    if (r == 0)
+        return;
+    if (!(apuState.regs[0xE] & 0x80)) {
+        if (!noiseLongBuilt)
+            Apu_BuildNoiseOrder();
+        uint32_t place = noiseLongPlace[r] + count % NOISE_LONG_PERIOD;
+        if (place >= NOISE_LONG_PERIOD)
+            place -= NOISE_LONG_PERIOD;
+        apuState.noiseShift = noiseLongOrder[place];
+        return;
+    }
+    count %= NOISE_SHORT_PERIOD;
     while (count) {
-        uint32_t k = count < most ? count : most;
-        uint32_t feedback = r ^ (r >> apart);
-        r = ((r << k) | ((feedback >> (most - k)) & ((1u << k) - 1))) & 0x7FFF;
+        uint32_t k = count < 9 ? count : 9;
+        uint32_t feedback = r ^ (r >> 6);
+        r = ((r << k) | ((feedback >> (9 - k)) & ((1u << k) - 1))) & 0x7FFF;
         count -= k;
     }
     apuState.noiseShift = uint16_t(r);
@@ -253,6 +283,20 @@ void Apu_RenderNoiseHq(void)
         s.lengthCounters[3] ? uint32_t(Apu_EnvelopeVolume(s.envelopes[2])) << 17 : 0;
     int32_t reload = 2 * NOISE_HALF_PERIODS[s.regs[0xE] & 0x0F];
     int32_t countdown = s.noiseCountdown;
+    if (amplitude == 0) {
+        // Silent: only the register shifts, at the first expiry (a countdown below 1
+        // expires after one cycle) and then every reload cycles.
+        int32_t first = countdown < 1 ? 1 : countdown;
+        int32_t length = end - i;
+        if (length < first) {
+            s.noiseCountdown = first - length;
+            return;
+        }
+        int32_t after = length - first;
+        Apu_ShiftNoiseTimes(uint32_t(1 + after / reload));
+        s.noiseCountdown = reload - after % reload;
+        return;
+    }
     while (i < end) {
         int32_t run = countdown < 1 ? 1 : countdown;
         if (run > end - i)
@@ -298,19 +342,24 @@ static inline int32_t Apu_StepsBeforeReload(int32_t counter, int32_t fall)
     return (counter - 1) / fall;
 }
 
-// Adds value to each of the count sixteenths from sixteenth t on.
+// Adds value to each of the count sixteenths from sixteenth t on: the partial samples at
+// both ends, value x 16 to each whole sample between them.
 static inline void Apu_AddSixteenths(int32_t t, int32_t count, int32_t value)
 {
-    if (value == 0)
+    if (value == 0 || count <= 0)
         return;
-    while (count > 0) {
-        int32_t take = 16 - (t & 15);
-        if (take > count)
-            take = count;
-        ApuSampleSums[t >> 4] += value * take;
-        t += take;
-        count -= take;
+    int32_t end = t + count;
+    int32_t first = t >> 4, last = end >> 4;
+    if (first == last) {
+        ApuSampleSums[first] += value * count;
+        return;
     }
+    ApuSampleSums[first] += value * (16 - (t & 15));
+    int32_t whole = value * 16;
+    for (int32_t k = first + 1; k < last; k++)
+        ApuSampleSums[k] += whole;
+    if (end & 15)
+        ApuSampleSums[last] += value * (end & 15);
 }
 
 void Apu_RenderSquaresLq(void)
@@ -532,6 +581,81 @@ void Apu_SetLowpass(int on)
 
 // ---- Frame flush --------------------------------------------------------------------
 
+// High quality, during the flush: the mixed values of the frame's cycles (the words kept
+// from the previous frame first), and their runs of equal values for the resampler.
+static uint32_t mixedCycles[APU_CYCLE_BUFFER_WORDS];
+static SoundRun mixedRuns[APU_CYCLE_BUFFER_WORDS + 1];
+
+static inline uint32_t Apu_MixWord(uint32_t w)
+{
+    return (w & 0xFFFF) + uint32_t(TND_MIX_TABLE[(w >> 16) & 0xFF]) +
+           uint32_t(SQUARE_MIX_TABLE[w >> 24 & 0x1F]);
+}
+
+constexpr int MIX_BLOCK = 16;
+
+// 1 when all MIX_BLOCK words equal word.
+static inline bool Apu_BlockHolds(const uint32_t *words, uint32_t word)
+{
+    uint32_t differ = 0;
+    for (int k = 0; k < MIX_BLOCK; k++)
+        differ |= words[k] ^ word;
+    return differ == 0;
+}
+
+// Copies the kept words 0..from-1 (mixed by the previous flush) and mixes the cycle words
+// from..end-1 into mixedCycles, clearing the latter; lists the runs of mixedCycles
+// 0..end-1. Returns the run count.
+static int Apu_MixCycles(int32_t from, int32_t end)
+{
+    int runCount = 0;
+    uint32_t value = 0;
+    for (int32_t i = 0; i < from; i++) {
+        uint32_t kept = ApuCycleBuffer[i];
+        if (i == 0 || kept != value) {
+            value = kept;
+            mixedRuns[runCount++] = SoundRun{ i, value };
+        }
+        mixedCycles[i] = kept;
+    }
+    // The channels hold their outputs for many cycles: a block of words equal to the last
+    // one mixes without a look at the tables.
+    uint32_t *words = ApuCycleBuffer;
+    uint32_t word = 0;
+    int32_t i = from;
+    if (i < end) {
+        word = words[i];
+        uint32_t v = Apu_MixWord(word);
+        if (runCount == 0 || v != value) {
+            value = v;
+            mixedRuns[runCount++] = SoundRun{ i, value };
+        }
+    }
+    while (i < end) {
+        if (end - i >= MIX_BLOCK && Apu_BlockHolds(words + i, word)) {
+            for (int k = 0; k < MIX_BLOCK; k++) {
+                words[i + k] = 0;
+                mixedCycles[i + k] = value;
+            }
+            i += MIX_BLOCK;
+            continue;
+        }
+        uint32_t w = words[i];
+        if (w != word) {
+            word = w;
+            uint32_t v = Apu_MixWord(w);
+            if (v != value) {
+                value = v;
+                mixedRuns[runCount++] = SoundRun{ i, value };
+            }
+        }
+        words[i] = 0;
+        mixedCycles[i] = value;
+        i++;
+    }
+    return runCount;
+}
+
 int Apu_FlushFrame(void)
 {
     if (cpuTimestamp == 0)
@@ -565,17 +689,17 @@ int Apu_FlushFrame(void)
             if (ExpansionSoundHooks.RenderHighQuality)
                 ExpansionSoundHooks.RenderHighQuality();
             int32_t total = Apu_NowCycle();
-            for (int32_t i = apuTimeOffset; i < total; i++) {
-                uint32_t w = ApuCycleBuffer[i];
-                ApuCycleBuffer[i] = (w & 0xFFFF) + uint32_t(TND_MIX_TABLE[(w >> 16) & 0xFF]) +
-                                    uint32_t(SQUARE_MIX_TABLE[w >> 24 & 0x1F]);
-            }
+            int runCount = Apu_MixCycles(apuTimeOffset, total);
             int leftover = 0;
-            count = SoundFilter_Resample(ApuCycleBuffer, SoundOutput, total, &leftover);
-            std::memmove(ApuCycleBuffer, ApuCycleBuffer + (total - leftover),
-                         size_t(leftover) * sizeof ApuCycleBuffer[0]);
-            std::memset(ApuCycleBuffer + leftover, 0,
-                        size_t(APU_CYCLE_BUFFER_WORDS - leftover) * sizeof ApuCycleBuffer[0]);
+            count = SoundFilter_ResampleRuns(mixedCycles, SoundOutput, total, mixedRuns, runCount,
+                                             &leftover);
+            // The words kept for the filter start the next frame, already mixed; the
+            // mixing pass has cleared the frame's words, nothing was rendered past them.
+            std::memcpy(ApuCycleBuffer, mixedCycles + (total - leftover),
+                        size_t(leftover) * sizeof ApuCycleBuffer[0]);
+            if (apuTimeOffset > leftover)
+                std::memset(ApuCycleBuffer + leftover, 0,
+                            size_t(apuTimeOffset - leftover) * sizeof ApuCycleBuffer[0]);
             if (ExpansionSoundHooks.RestartHighQuality)
                 ExpansionSoundHooks.RestartHighQuality(leftover);
             for (int pos = 0; pos < 5; pos++)

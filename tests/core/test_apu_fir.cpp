@@ -2,6 +2,7 @@
 // designed filters, the resampler's gain, the DC-removing stage, volume and clipping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -117,6 +118,92 @@ TEST(SoundFilter, ResamplerHasGainEight)
         int32_t mixed = TND_MIX_TABLE[0x40 + 3 * 15];
         for (int32_t v : resampled)
             ASSERT_NEAR(v, 8 * mixed, 8 * mixed / 500 + 2) << quality;
+    }
+}
+
+// The resampler tap by tap as the filter is defined: each product shifted on its own,
+// in 64 bits; position and step carried from call to call as the resampler keeps them.
+struct ReferenceResampler {
+    std::vector<int64_t> taps;
+    uint64_t position = 0, step = 0;
+
+    ReferenceResampler(int quality, int pal, int rate)
+    {
+        int half = quality == 2 ? SOUND_FIR_HIGHEST_HALF : SOUND_FIR_HIGH_HALF;
+        const int32_t *table = SoundFilter_HalfTable(quality, SoundFilter_TableIndex(pal, rate));
+        taps.resize(2 * half);
+        for (int i = 0; i < half; i++)
+            taps[i] = taps[2 * half - 1 - i] = table[i];
+        position = uint64_t(2 * half + 1) << 16;
+        step = uint32_t((pal ? CPU_CLOCK_RATIO_PAL : CPU_CLOCK_RATIO_NTSC) / uint64_t(rate));
+    }
+
+    std::vector<int32_t> Run(const std::vector<uint32_t> &in)
+    {
+        std::vector<int32_t> out;
+        int n = int(taps.size());
+        uint64_t limit = uint64_t(in.size() - 1) << 16;
+        while (position < limit) {
+            int64_t p = int64_t(position >> 16), f = int64_t(position & 0xFFFF);
+            int64_t a0 = 0, a1 = 0;
+            for (int j = 0; j < n; j++) {
+                a0 += (int64_t(in[p - j]) * taps[j]) >> 6;
+                a1 += (int64_t(in[p + 1 - j]) * taps[j]) >> 6;
+            }
+            out.push_back(int32_t((a0 * (65536 - f) + a1 * f) >> 27));
+            position += step;
+        }
+        position = position - limit + (uint64_t(n) << 16);
+        return out;
+    }
+};
+
+// Runs of random lengths and levels (the run sums), single-cycle changes (the sums tap by
+// tap), cartridge-sized values past 2^15 (the 64-bit sums), over two calls each so the
+// kept words and the position carry over.
+TEST(SoundFilter, ResamplerMatchesTheFilterTapByTapForEveryKindOfInput)
+{
+    struct Case {
+        int quality, pal, rate;
+    };
+    const Case cases[] = { { 1, 0, 48000 }, { 2, 0, 44100 }, { 2, 1, 48000 }, { 1, 1, 96000 } };
+    struct Input {
+        int longestRun;
+        uint32_t largest;
+    };
+    const Input inputs[] = { { 400, 0x4000 }, { 1, 0x4000 },  { 12, 0x7FFF },
+                             { 300, 0xFFFFF }, { 2, 0xFFFFF }, { 30000, 0x3000 } };
+    uint32_t seed = 12345;
+    auto random = [&](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    for (const Case &c : cases) {
+        for (const Input &input : inputs) {
+            PowerUp(c.rate, c.quality, c.pal);
+            ExpansionSoundHooks.MixIntoOutput = CaptureResampled;
+            ReferenceResampler reference(c.quality, c.pal, c.rate);
+            std::vector<uint32_t> words;
+            for (int call = 0; call < 2; call++) {
+                std::vector<uint32_t> in(words);
+                while (in.size() < 30000) {
+                    uint32_t length = 1 + random(uint32_t(input.longestRun));
+                    uint32_t value = random(input.largest + 1);
+                    in.insert(in.end(), std::min<size_t>(length, 30000 - in.size()), value);
+                }
+                std::vector<int32_t> expected = reference.Run(in);
+                std::vector<int32_t> output(APU_MAX_SAMPLES);
+                int leftover = 0;
+                int count = SoundFilter_Resample(in.data(), output.data(), int(in.size()),
+                                                 &leftover);
+                ASSERT_EQ(count, int(expected.size()));
+                ASSERT_EQ(resampled, expected)
+                    << "q" << c.quality << " pal " << c.pal << " " << c.rate << " runs up to "
+                    << input.longestRun << " call " << call;
+                ASSERT_EQ(leftover, int(reference.taps.size()) + 1);
+                words.assign(in.end() - leftover, in.end());
+            }
+        }
     }
 }
 
