@@ -40,6 +40,8 @@ static int32_t firPrefix[2 * SOUND_FIR_HIGHEST_HALF + 1];
 static int32_t firFloorPrefix[(2 * SOUND_FIR_HIGHEST_HALF + 1) * FIR_RESIDUES];
 // Runs of SoundFilter_Resample's input (the flush hands its own).
 static SoundRun inputRuns[APU_CYCLE_BUFFER_WORDS + 1];
+// The input spelled out from its runs, for the sums tap by tap when the caller has runs only.
+static uint32_t runInput[APU_CYCLE_BUFFER_WORDS];
 
 void SoundFilter_Setup(int rate)
 {
@@ -171,6 +173,14 @@ int SoundFilter_ResampleRuns(const uint32_t *input, int32_t *output, int inputCo
             beyond++;
         int64_t a0 = 0, a1 = 0;
         if ((beyond - first) * 8 > taps) {
+            if (!input) {
+                for (int r = 0; r < runCount; r++) {
+                    int32_t stop = r + 1 < runCount ? runs[r + 1].start : inputCount;
+                    for (int32_t i = runs[r].start; i < stop; i++)
+                        runInput[i] = runs[r].value;
+                }
+                input = runInput;
+            }
             if (narrow16 && !narrowFilled) {
                 for (int i = 0; i < inputCount; i++)
                     narrowInput[i] = int16_t(input[i]);

@@ -51,6 +51,11 @@ static int32_t lqSquareCounter[2];
 static int32_t lqTriangleCounter;
 static int32_t lqNoiseCounter;
 
+// High quality: one bit per cycle word, set where a channel's run starts or ends. Between
+// two marks the channels' words hold still, so the flush looks at the marked words only
+// (a cartridge chip writes its words unmarked: then the flush looks at every word).
+static uint64_t cycleChangeMarks[APU_CYCLE_BUFFER_WORDS / 64 + 2];
+
 // <= 0 while the sample channel renders up to the exact cycle of a level change.
 static int32_t apuRenderShift;
 
@@ -90,6 +95,7 @@ void Apu_RenderDmcBefore(int32_t overshoot)
 void Apu_ClearRenderState(void)
 {
     std::memset(ApuCycleBuffer, 0, sizeof ApuCycleBuffer);
+    std::memset(cycleChangeMarks, 0, sizeof cycleChangeMarks);
     std::memset(ApuSampleSums, 0, sizeof ApuSampleSums);
     std::memset(ApuRenderPositions, 0, sizeof ApuRenderPositions);
     apuTimeOffset = 0;
@@ -187,10 +193,17 @@ static inline void Apu_ShiftNoiseTimes(uint32_t count)
 
 // ---- High quality: one word per CPU cycle -------------------------------------------
 
+static inline void Apu_MarkChange(int32_t i)
+{
+    cycleChangeMarks[i >> 6] |= uint64_t(1) << (i & 63);
+}
+
 static inline void Apu_AddRun(int32_t from, int32_t count, uint32_t value)
 {
     if (value == 0)
         return;
+    Apu_MarkChange(from);
+    Apu_MarkChange(from + count);
     uint32_t *word = ApuCycleBuffer + from;
     for (int32_t k = 0; k < count; k++)
         word[k] += value;
@@ -581,9 +594,8 @@ void Apu_SetLowpass(int on)
 
 // ---- Frame flush --------------------------------------------------------------------
 
-// High quality, during the flush: the mixed values of the frame's cycles (the words kept
-// from the previous frame first), and their runs of equal values for the resampler.
-static uint32_t mixedCycles[APU_CYCLE_BUFFER_WORDS];
+// High quality, during the flush: the runs of equal mixed values of the frame's cycles
+// (the words kept from the previous frame first), all the resampler needs.
 static SoundRun mixedRuns[APU_CYCLE_BUFFER_WORDS + 1];
 
 static inline uint32_t Apu_MixWord(uint32_t w)
@@ -603,57 +615,103 @@ static inline bool Apu_BlockHolds(const uint32_t *words, uint32_t word)
     return differ == 0;
 }
 
-// Copies the kept words 0..from-1 (mixed by the previous flush) and mixes the cycle words
-// from..end-1 into mixedCycles, clearing the latter; lists the runs of mixedCycles
-// 0..end-1. Returns the run count.
+// Lists the runs of the mixed values of cycles 0..end-1: the kept words 0..from-1 are
+// mixed already (by the previous flush), the words from..end-1 are mixed here and
+// cleared for the next frame. Clears the change marks. Returns the run count.
 static int Apu_MixCycles(int32_t from, int32_t end)
 {
+    uint32_t *words = ApuCycleBuffer;
     int runCount = 0;
     uint32_t value = 0;
     for (int32_t i = 0; i < from; i++) {
-        uint32_t kept = ApuCycleBuffer[i];
-        if (i == 0 || kept != value) {
-            value = kept;
+        if (i == 0 || words[i] != value) {
+            value = words[i];
             mixedRuns[runCount++] = SoundRun{ i, value };
         }
-        mixedCycles[i] = kept;
     }
-    // The channels hold their outputs for many cycles: a block of words equal to the last
-    // one mixes without a look at the tables.
-    uint32_t *words = ApuCycleBuffer;
-    uint32_t word = 0;
+    if (from >= end) {
+        std::memset(cycleChangeMarks, 0, sizeof cycleChangeMarks);
+        return runCount;
+    }
+    uint32_t word = words[from];
+    uint32_t v = Apu_MixWord(word);
+    if (runCount == 0 || v != value) {
+        value = v;
+        mixedRuns[runCount++] = SoundRun{ from, value };
+    }
+
+    if (!ExpansionSoundHooks.RenderHighQuality) {
+        // Only the marked words can differ from the word before them.
+        int32_t lastMark = (end - 1) >> 6;
+        for (int32_t m = 0; m <= lastMark + 1; m++) {
+            uint64_t bits = cycleChangeMarks[m];
+            if (bits == 0)
+                continue;
+            cycleChangeMarks[m] = 0;
+            for (; bits; bits &= bits - 1) {
+                int32_t i = m * 64 + __builtin_ctzll(bits);
+                if (i <= from || i >= end)
+                    continue;
+                uint32_t w = words[i];
+                if (w == word)
+                    continue;
+                word = w;
+                v = Apu_MixWord(w);
+                if (v != value) {
+                    value = v;
+                    mixedRuns[runCount++] = SoundRun{ i, value };
+                }
+            }
+        }
+        // Whole blocks: the words past the end are 0 already.
+        for (int32_t i = from; i < end;) {
+            if (i + MIX_BLOCK <= APU_CYCLE_BUFFER_WORDS) {
+                for (int k = 0; k < MIX_BLOCK; k++)
+                    words[i + k] = 0;
+                i += MIX_BLOCK;
+            } else {
+                words[i++] = 0;
+            }
+        }
+        return runCount;
+    }
+
+    // A chip's words may change at any cycle: a block of words equal to the last one
+    // mixes without a look at the tables.
+    std::memset(cycleChangeMarks, 0, sizeof cycleChangeMarks);
     int32_t i = from;
-    if (i < end) {
-        word = words[i];
-        uint32_t v = Apu_MixWord(word);
-        if (runCount == 0 || v != value) {
-            value = v;
-            mixedRuns[runCount++] = SoundRun{ i, value };
-        }
-    }
     while (i < end) {
         if (end - i >= MIX_BLOCK && Apu_BlockHolds(words + i, word)) {
-            for (int k = 0; k < MIX_BLOCK; k++) {
+            for (int k = 0; k < MIX_BLOCK; k++)
                 words[i + k] = 0;
-                mixedCycles[i + k] = value;
-            }
             i += MIX_BLOCK;
             continue;
         }
         uint32_t w = words[i];
         if (w != word) {
             word = w;
-            uint32_t v = Apu_MixWord(w);
+            v = Apu_MixWord(w);
             if (v != value) {
                 value = v;
                 mixedRuns[runCount++] = SoundRun{ i, value };
             }
         }
-        words[i] = 0;
-        mixedCycles[i] = value;
-        i++;
+        words[i++] = 0;
     }
     return runCount;
+}
+
+// Writes the mixed values of cycles from..end-1 to ApuCycleBuffer 0..end-from-1.
+static void Apu_KeepMixedCycles(int runCount, int32_t from, int32_t end)
+{
+    int r = runCount - 1;
+    while (r > 0 && mixedRuns[r].start > from)
+        r--;
+    for (int32_t i = from; i < end; i++) {
+        if (r + 1 < runCount && mixedRuns[r + 1].start == i)
+            r++;
+        ApuCycleBuffer[i - from] = mixedRuns[r].value;
+    }
 }
 
 int Apu_FlushFrame(void)
@@ -691,12 +749,11 @@ int Apu_FlushFrame(void)
             int32_t total = Apu_NowCycle();
             int runCount = Apu_MixCycles(apuTimeOffset, total);
             int leftover = 0;
-            count = SoundFilter_ResampleRuns(mixedCycles, SoundOutput, total, mixedRuns, runCount,
+            count = SoundFilter_ResampleRuns(nullptr, SoundOutput, total, mixedRuns, runCount,
                                              &leftover);
             // The words kept for the filter start the next frame, already mixed; the
             // mixing pass has cleared the frame's words, nothing was rendered past them.
-            std::memcpy(ApuCycleBuffer, mixedCycles + (total - leftover),
-                        size_t(leftover) * sizeof ApuCycleBuffer[0]);
+            Apu_KeepMixedCycles(runCount, total - leftover, total);
             if (apuTimeOffset > leftover)
                 std::memset(ApuCycleBuffer + leftover, 0,
                             size_t(apuTimeOffset - leftover) * sizeof ApuCycleBuffer[0]);

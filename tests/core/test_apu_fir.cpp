@@ -207,6 +207,65 @@ TEST(SoundFilter, ResamplerMatchesTheFilterTapByTapForEveryKindOfInput)
     }
 }
 
+// The flush finds the changes of the mix from the channels' own runs: its resampled frames
+// must equal the filter over every cycle's mixed value. Quiet stretches, held notes and
+// fast noise with a fast triangle (where the sums go tap by tap) in turn.
+TEST(SoundFilter, FlushResamplesEveryCycleOfTheMix)
+{
+    for (int quality : { 1, 2 }) {
+        PowerUp(48000, quality);
+        ExpansionSoundHooks.MixIntoOutput = CaptureResampled;
+        ReferenceResampler reference(quality, 0, 48000);
+        Write(0x4015, 0x0F);
+        for (int frame = 0; frame < 8; frame++) {
+            switch (frame) {
+            case 1:                          // a held square and the DAC
+                Write(0x4000, 0xBF);
+                Write(0x4002, 0xFD);
+                Write(0x4003, 0x08);
+                Write(0x4011, 0x30);
+                break;
+            case 3:                          // fastest noise, a very high triangle
+                Write(0x400C, 0x3F);
+                Write(0x400E, 0x00);
+                Write(0x400F, 0x08);
+                Write(0x4008, 0xFF);
+                Write(0x400A, 0x04);
+                Write(0x400B, 0x08);
+                break;
+            case 5:                          // noise and triangle off again
+                Write(0x4015, 0x03);
+                break;
+            default:
+                break;
+            }
+            for (int part = 0; part < 4; part++) {
+                Advance(7445);
+                Write(0x4004, uint8_t(0xB0 | (frame + part)));   // a volume change
+                Write(0x4006, 0x80);
+                Write(0x4007, 0x08);
+            }
+            for (int slot = 0; slot < 5; slot++)
+                ApuRenderers[slot]();
+            int32_t total = Apu_NowCycle();
+            std::vector<uint32_t> mixed(ApuCycleBuffer, ApuCycleBuffer + total);
+            for (int32_t i = apuTimeOffset; i < total; i++) {
+                uint32_t w = mixed[i];
+                mixed[i] = (w & 0xFFFF) + uint32_t(TND_MIX_TABLE[(w >> 16) & 0xFF]) +
+                           uint32_t(SQUARE_MIX_TABLE[w >> 24 & 0x1F]);
+            }
+            std::vector<int32_t> expected = reference.Run(mixed);
+            resampled.clear();
+            RunFrame(0);
+            ASSERT_EQ(resampled, expected) << "q" << quality << " frame " << frame;
+            for (int i = 0; i < apuTimeOffset; i++)
+                ASSERT_EQ(ApuCycleBuffer[i], mixed[total - apuTimeOffset + i]) << i;
+            for (int i = apuTimeOffset; i < APU_CYCLE_BUFFER_WORDS; i++)
+                ASSERT_EQ(ApuCycleBuffer[i], 0u) << i;
+        }
+    }
+}
+
 TEST(SoundFilter, ConstantInputSettlesToZeroAndInputIsCleared)
 {
     PowerUp(44100, 0);
