@@ -94,12 +94,10 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are stored as 6
 static uint8_t quadPalette[16];
 static uint32_t QuadPixels[4][256];
 
-static void Ppu_PrepareQuadPixels(void)
+static void Ppu_BuildQuadPixels(const uint8_t *background)
 {
-    if (memcmp(quadPalette, PaletteRam, sizeof quadPalette) == 0)
-        return;
     for (uint32_t a = 0; a < 4; a++) {
-        const uint8_t *palette = PaletteRam + a * 4;
+        const uint8_t *palette = background + a * 4;
         if (memcmp(quadPalette + a * 4, palette, 4) == 0)
             continue;
         memcpy(quadPalette + a * 4, palette, 4);
@@ -119,12 +117,29 @@ static void Ppu_PrepareQuadPixels(void)
     }
 }
 
+static inline void Ppu_PrepareQuadPixels(void)
+{
+    // Transparent pixels take the backdrop with the backdrop bit, whether or not the
+    // caller has set it in palette entries 0, 4, 8 and 12.
+    const uint64_t backdropBits = 0x0000004000000040ull;
+    uint64_t background[2], built[2];
+    memcpy(background, PaletteRam, sizeof background);
+    memcpy(built, quadPalette, sizeof built);
+    background[0] |= backdropBits;
+    background[1] |= backdropBits;
+    if (((background[0] ^ built[0]) | (background[1] ^ built[1])) != 0) {
+        uint8_t palette[16];
+        memcpy(palette, background, sizeof palette);
+        Ppu_BuildQuadPixels(palette);
+    }
+}
+
 // Eight pixels of one attribute from the two pattern bytes.
 static inline uint64_t Ppu_TilePixels(uint32_t attribute, uint32_t low, uint32_t high)
 {
     const uint32_t *quads = QuadPixels[attribute];
-    return (uint64_t)quads[(low >> 4) | (high & 0xF0)] |
-           (uint64_t)quads[(low & 0x0F) | ((high & 0x0F) << 4)] << 32;
+    uint32_t index = QuadIndexLow[low] | QuadIndexHigh[high];
+    return (uint64_t)quads[index & 0xFF] | (uint64_t)quads[index >> 8] << 32;
 }
 
 // Eight pixels in one store; byte 0 is the leftmost pixel. With fine X the first
@@ -267,15 +282,13 @@ static inline PlainTileRun Ppu_PlainTileRun(uint32_t v)
     return { page + (v & 0x3E0), page + 0x3C0 + ((v >> 4) & 0x38), (v >> 4) & 4 };
 }
 
-// One tile of column c: its pattern bytes and attribute.
+// The pattern bytes of one tile row of column c.
 template <bool Contiguous>
-static inline void Ppu_FetchPlainTile(const PlainTileRun &run, uint32_t c,
-                                      const uint8_t *table, uint8_t *const *patterns,
-                                      uint32_t patternBase, uint32_t &low, uint32_t &high,
-                                      uint32_t &attribute)
+static inline void Ppu_FetchPlainPattern(const uint8_t *names, uint32_t c, const uint8_t *table,
+                                         uint8_t *const *patterns, uint32_t patternBase,
+                                         uint32_t &low, uint32_t &high)
 {
-    uint32_t name = run.names[c];
-    attribute = (run.attributes[c >> 2] >> ((c & 2) | run.attributeShiftY)) & 3;
+    uint32_t name = names[c];
     if (Contiguous) {
         const uint8_t *row = table + name * 16;
         low = row[0];
@@ -288,6 +301,17 @@ static inline void Ppu_FetchPlainTile(const PlainTileRun &run, uint32_t c,
     }
 }
 
+// One tile of column c: its pattern bytes and attribute.
+template <bool Contiguous>
+static inline void Ppu_FetchPlainTile(const PlainTileRun &run, uint32_t c,
+                                      const uint8_t *table, uint8_t *const *patterns,
+                                      uint32_t patternBase, uint32_t &low, uint32_t &high,
+                                      uint32_t &attribute)
+{
+    attribute = (run.attributes[c >> 2] >> ((c & 2) | run.attributeShiftY)) & 3;
+    Ppu_FetchPlainPattern<Contiguous>(run.names, c, table, patterns, patternBase, low, high);
+}
+
 // v after n coarse X steps.
 static inline uint32_t Ppu_StepCoarseX(uint32_t v, uint32_t n)
 {
@@ -296,106 +320,147 @@ static inline uint32_t Ppu_StepCoarseX(uint32_t v, uint32_t n)
     return (v & ~0x1Fu) ^ ((wraps & 1) << 10) ^ (column & 0x1F);
 }
 
+// A drawn tile: its first 8 - fineX pixels are the last of the older tile, the rest the
+// first of the newer (fineBits = 8 x fineX).
+static inline uint64_t Ppu_JoinTiles(uint64_t older, uint64_t newer, uint32_t fineBits)
+{
+    // Two steps, so that fine X 0 shifts the newer tile out entirely.
+    return (older >> fineBits) | ((newer << 1) << (63 - fineBits));
+}
+
+// Stores the tiles of columns c to cEnd - 1 of a nametable row whole, one after the
+// other from `at`, and returns where the next one goes; `last` ends with the last tile's
+// pixels. Each group of four columns shares an attribute byte, and each two of them a
+// quads table.
+template <bool Contiguous>
+static inline uint8_t *Ppu_StorePlainRun(const PlainTileRun &run, uint32_t c, uint32_t cEnd,
+                                         uint8_t *at, uint64_t &last, const uint8_t *table,
+                                         uint8_t *const *patterns, uint32_t patternBase)
+{
+    auto store = [&](uint32_t k, const uint32_t *quads) {
+        uint32_t low, high;
+        Ppu_FetchPlainPattern<Contiguous>(run.names, k, table, patterns, patternBase, low, high);
+        uint32_t index = QuadIndexLow[low] | QuadIndexHigh[high];
+        last = (uint64_t)quads[index & 0xFF] | (uint64_t)quads[index >> 8] << 32;
+        memcpy(at, &last, 8);
+        at += 8;
+    };
+    auto storeAlone = [&](uint32_t k) {
+        store(k, QuadPixels[(run.attributes[k >> 2] >> ((k & 2) | run.attributeShiftY)) & 3]);
+    };
+    uint32_t k = c;
+    for (; (k & 3) != 0 && k < cEnd; k++)
+        storeAlone(k);
+    for (; k + 4 <= cEnd; k += 4) {
+        const uint32_t bits = run.attributes[k >> 2] >> run.attributeShiftY;
+        const uint32_t *left = QuadPixels[bits & 3];
+        const uint32_t *right = QuadPixels[(bits >> 2) & 3];
+        store(k, left);
+        store(k + 1, left);
+        store(k + 2, right);
+        store(k + 3, right);
+    }
+    for (; k < cEnd; k++)
+        storeAlone(k);
+    return at;
+}
+
 template <bool Contiguous>
 static void Ppu_RenderPlainTilesOf(int32_t first, int32_t end, uint32_t patternBase,
                                    const uint8_t *table, uint8_t *const *patterns)
 {
     PpuRenderState &r = ppuRender;
     const uint32_t v0 = ppuState.vramAddr;
+    const uint32_t fineX = ppuState.fineX & 7;
+    const uint32_t fineBits = 8 * fineX;
+    uint8_t *const out = r.output;
+    const uint32_t fetched = (uint32_t)(end - first);
+    auto fetch = [&](uint32_t at, uint32_t &low, uint32_t &high, uint32_t &attribute) {
+        Ppu_FetchPlainTile<Contiguous>(Ppu_PlainTileRun(at), at & 0x1F, table, patterns,
+                                       patternBase, low, high, attribute);
+    };
 
-    // pixels[j + 2] holds tile j; tiles first - 2 and first - 1 are the two already in the
-    // shift registers.
-    uint64_t pixels[34 + 2];
-    pixels[first] =
-        Ppu_TilePixels(r.attributePair & 3, (r.shiftLow >> 8) & 0xFF, (r.shiftHigh >> 8) & 0xFF);
-    pixels[first + 1] =
-        Ppu_TilePixels(r.attributePair >> 2, r.shiftLow & 0xFF, r.shiftHigh & 0xFF);
-
-    uint32_t v = v0;
-    for (int32_t j = first; j < end;) {
-        const PlainTileRun run = Ppu_PlainTileRun(v);
-        uint32_t c = v & 0x1F;
-        int32_t count = end - j;
-        if (count > (int32_t)(32 - c))
-            count = (int32_t)(32 - c);
-        // Two columns share an attribute: the run's tables of quads first.
-        const uint32_t *quadsOf[16];
-        const uint32_t cEnd = c + (uint32_t)count;
-        for (uint32_t g = c >> 2; g <= (cEnd - 1) >> 2; g++) {
-            uint32_t bits = run.attributes[g] >> run.attributeShiftY;
-            quadsOf[2 * g] = QuadPixels[bits & 3];
-            quadsOf[2 * g + 1] = QuadPixels[(bits >> 2) & 3];
-        }
-        uint64_t *tile = &pixels[j + 2];
-        auto fetch = [&](uint32_t k, const uint32_t *quads) {
-            uint32_t low, high;
-            uint32_t name = run.names[k];
-            if (Contiguous) {
-                const uint8_t *row = table + name * 16;
-                low = row[0];
-                high = row[8];
-            } else {
-                uint32_t address = name * 16 + patternBase;
-                const uint8_t *page = patterns[address >> 10];
-                low = page[address & 0x3FF];
-                high = page[(address & 0x3FF) + 8];
-            }
-            uint32_t index = QuadIndexLow[low] | QuadIndexHigh[high];
-            *tile++ = (uint64_t)quads[index & 0xFF] | (uint64_t)quads[index >> 8] << 32;
-        };
-        uint32_t k = c;
-        if (k & 1) {
-            fetch(k, quadsOf[k >> 1]);
-            k++;
-        }
-        for (; k + 1 < cEnd; k += 2) {
-            const uint32_t *quads = quadsOf[k >> 1];
-            fetch(k, quads);
-            fetch(k + 1, quads);
-        }
-        if (k < cEnd)
-            fetch(k, quadsOf[k >> 1]);
-        j += count;
-        v = Ppu_StepCoarseX(v, (uint32_t)count);
-    }
-
-    // Drawn tile k lies fineX pixels into tile k - 2, the rest in tile k - 1.
-    const uint32_t fineBits = 8 * (ppuState.fineX & 7);
-    uint8_t *out = r.output;
+    // Drawn tile k shows tile k - 2 from pixel fineX on, then the start of tile k - 1: so
+    // tile t lies at pixel 8 x (t - 2) - fineX, and every tile in the middle of the drawn
+    // stretch is stored whole at its place. The first tile is cut and the last drawn one
+    // joined, so that nothing is written outside the stretch. Tiles 0 and 1 draw nothing
+    // themselves; the last two tiles fetched are drawn by the next call (from the shift
+    // registers, with the palette of that moment).
     const int32_t from = first > 2 ? first : 2;
-    if (fineBits == 0) {
-        for (int32_t k = from; k < end; k++, out += 8)
-            memcpy(out, &pixels[k], 8);
-    } else {
-        for (int32_t k = from; k < end; k++, out += 8) {
-            uint64_t drawn = (pixels[k] >> fineBits) | (pixels[k + 1] << (64 - fineBits));
-            memcpy(out, &drawn, 8);
+    const int32_t drawCount = end - from;
+    uint64_t previous = 0;                   // tile end - 3, for the last drawn tile
+    if (drawCount > 0) {
+        uint64_t head;                       // tile from - 2
+        int32_t j;                           // first tile of the middle
+        uint32_t v = v0;
+        if (first >= 2) {
+            head = Ppu_TilePixels(r.attributePair & 3, (r.shiftLow >> 8) & 0xFF,
+                                  (r.shiftHigh >> 8) & 0xFF);
+            j = first;
+        } else if (first == 1) {
+            head = Ppu_TilePixels(r.attributePair >> 2, r.shiftLow & 0xFF, r.shiftHigh & 0xFF);
+            j = 1;
+        } else {
+            uint32_t low, high, attribute;
+            fetch(v, low, high, attribute);
+            head = Ppu_TilePixels(attribute, low, high);
+            v = Ppu_StepCoarseX(v, 1);
+            j = 1;
+        }
+        // The head's first fineX pixels belong to a tile drawn before; its last bytes
+        // are overwritten by the next tile.
+        const uint64_t cut = head >> fineBits;
+        memcpy(out, &cut, 8);
+        previous = head;
+        uint8_t *at = out + 8 - fineX;
+        if (first >= 2 && drawCount >= 2) {
+            // Tile first - 1, the newer shift register, is in the middle.
+            previous = Ppu_TilePixels(r.attributePair >> 2, r.shiftLow & 0xFF, r.shiftHigh & 0xFF);
+            memcpy(at, &previous, 8);
+            at += 8;
+        }
+
+        // The middle, tiles j to end - 3, in runs along a nametable row.
+        int32_t remaining = end - 2 - j;
+        while (remaining > 0) {
+            const uint32_t c = v & 0x1F;
+            const uint32_t count = (uint32_t)remaining < 32 - c ? (uint32_t)remaining : 32 - c;
+            at = Ppu_StorePlainRun<Contiguous>(Ppu_PlainTileRun(v), c, c + count, at, previous,
+                                               table, patterns, patternBase);
+            remaining -= (int32_t)count;
+            v = Ppu_StepCoarseX(v, count);
         }
     }
 
     // The shift registers end with the last two tiles fetched (bits 16-31 are never read).
-    const uint32_t fetched = (uint32_t)(end - first);
-    const uint32_t kept = fetched < 2 ? fetched : 2;
-    uint32_t shiftLow = kept == 2 ? 0 : r.shiftLow << 8;
-    uint32_t shiftHigh = kept == 2 ? 0 : r.shiftHigh << 8;
-    uint32_t pair = r.attributePair;
-    for (uint32_t k = kept; k > 0; k--) {
-        uint32_t at = Ppu_StepCoarseX(v0, fetched - k);
+    uint32_t shiftLow, shiftHigh, pair;
+    if (fetched >= 2) {
+        const uint32_t older = Ppu_StepCoarseX(v0, fetched - 2);
+        uint32_t lowA, highA, attributeA, lowB, highB, attributeB;
+        fetch(older, lowA, highA, attributeA);
+        fetch(Ppu_StepCoarseX(older, 1), lowB, highB, attributeB);
+        shiftLow = lowA << 8 | lowB;
+        shiftHigh = highA << 8 | highB;
+        pair = attributeA | attributeB << 2;
+    } else {
         uint32_t low, high, attribute;
-        Ppu_FetchPlainTile<Contiguous>(Ppu_PlainTileRun(at), at & 0x1F, table, patterns,
-                                       patternBase, low, high, attribute);
-        shiftLow |= low << (8 * (k - 1));
-        shiftHigh |= high << (8 * (k - 1));
-        pair = (pair >> 2) | (attribute << 2);
+        fetch(v0, low, high, attribute);
+        shiftLow = (r.shiftLow << 8 | low) & 0xFFFF;
+        shiftHigh = (r.shiftHigh << 8 | high) & 0xFFFF;
+        pair = (r.attributePair >> 2) | attribute << 2;
     }
-    shiftLow &= 0xFFFF;
-    shiftHigh &= 0xFFFF;
 
-    ppuState.vramAddr = (uint16_t)v;
+    if (drawCount > 0) {
+        // The last drawn tile: tile end - 3 joined with end - 2, now the older register.
+        const uint64_t last = Ppu_TilePixels(pair & 3, shiftLow >> 8, shiftHigh >> 8);
+        const uint64_t drawn = Ppu_JoinTiles(previous, last, fineBits);
+        memcpy(out + 8 * (drawCount - 1), &drawn, 8);
+        r.output = out + 8 * drawCount;
+    }
+    ppuState.vramAddr = (uint16_t)Ppu_StepCoarseX(v0, fetched);
     r.shiftLow = shiftLow;
     r.shiftHigh = shiftHigh;
     r.attributePair = pair;
-    r.output = out;
 }
 
 static void Ppu_RenderPlainTiles(int32_t first, int32_t end, uint32_t patternBase)
@@ -457,12 +522,19 @@ void Ppu_RenderBackground(int32_t dot)
         return;
     }
 
-    PaletteRam[0] |= 0x40;
-    PaletteRam[4] |= 0x40;
-    PaletteRam[8] |= 0x40;
-    PaletteRam[12] |= 0x40;
+    // The plain path takes the backdrop bit from its quads tables; the others read the
+    // palette with it set.
+    const bool plain = !Mmc5PpuLink.present && !PpuAddressHook;
+    if (!plain) {
+        PaletteRam[0] |= 0x40;
+        PaletteRam[4] |= 0x40;
+        PaletteRam[8] |= 0x40;
+        PaletteRam[12] |= 0x40;
+    }
 
-    if (Ppu_Mmc5PathsActive()) {
+    if (plain) {
+        Ppu_RenderPlainTiles(done, end, patternBase);
+    } else if (Ppu_Mmc5PathsActive()) {
         const Mmc5PpuLinkRecord &link = Mmc5PpuLink;
         bool split = (link.splitControl & 0x80) != 0;
         if (!link.exram || !link.chr0)
@@ -482,10 +554,12 @@ void Ppu_RenderBackground(int32_t dot)
         Ppu_RenderPlainTiles(done, end, patternBase);
     }
 
-    PaletteRam[0] &= 0x3F;
-    PaletteRam[4] &= 0x3F;
-    PaletteRam[8] &= 0x3F;
-    PaletteRam[12] &= 0x3F;
+    if (!plain) {
+        PaletteRam[0] &= 0x3F;
+        PaletteRam[4] &= 0x3F;
+        PaletteRam[8] &= 0x3F;
+        PaletteRam[12] &= 0x3F;
+    }
     const uint8_t backdrop = PaletteRam[0] | 0x40;
 
     if (done <= 2 && end > 2 && !(ppuState.mask & 0x02))

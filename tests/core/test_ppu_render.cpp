@@ -182,6 +182,93 @@ TEST_F(PpuRender, RenderingOffShowsTheBackdropOfPaletteEntry0)
             EXPECT_EQ(FrameBuffer[y * 256 + x], 0x80 | 0x21) << x << "," << y;
 }
 
+// The plain path (no address hook, no MMC5 link) draws a line's tiles in its own way;
+// the hooked path fetches and draws them one by one. With a hook that does nothing both
+// must give the same frame, whatever the scroll, the pattern mapping, the points where
+// the renderer is caught up and what changes there.
+struct PlainCase {
+    bool scrambledChr;                       // 1 KiB pattern pages out of order
+    uint32_t seed;
+};
+class PpuPlainPath : public PpuRender, public testing::WithParamInterface<PlainCase> {
+protected:
+    static std::vector<uint8_t> Frame(bool hooked)
+    {
+        PowerUp();
+        uint32_t state = GetParam().seed;
+        auto next = [&state](uint32_t n) {
+            state = state * 1103515245u + 12345u;
+            return (state >> 8) % n;
+        };
+        for (uint8_t &b : patternRam)
+            b = (uint8_t)next(256);
+        for (uint8_t &b : NametableRam)
+            b = (uint8_t)next(256);
+        for (uint8_t &b : SpriteRam)
+            b = (uint8_t)next(256);
+        SpriteRam[0] = (uint8_t)next(200);   // sprite 0 on the picture: hit tests due
+        for (int i = 0; i < 32; i++)
+            PaletteRam[i] = (uint8_t)next(64);
+        PaletteRam[4] = PaletteRam[8] = PaletteRam[12] = PaletteRam[0];
+        if (GetParam().scrambledChr) {
+            static const int order[8] = { 3, 0, 7, 5, 1, 6, 2, 4 };
+            for (int i = 0; i < 8; i++)
+                Cart_MapChrMemoryBank1K(patternRam, (uint32_t)i * 1024, order[i]);
+        }
+        ppuState.tempAddr = (uint16_t)next(0x8000);
+        ppuState.fineX = (uint8_t)next(8);
+        ppuState.mask = 0x1E;
+        ppuState.ctrl = (uint8_t)(next(2) << 4);
+
+        // A few catch-ups and changes on every line, at dots from before pixel 0 to past
+        // the line's end, so that calls start and end at every tile count.
+        static const uint8_t masks[] = { 0x1E, 0x0A, 0x08, 0x02, 0x1A, 0x00, 0x1E, 0x0E };
+        for (int line = 0; line < 240; line++) {
+            int events = (int)next(4);
+            for (int e = 0; e < events; e++) {
+                int32_t dot = (int32_t)next(290);
+                uint32_t kind = next(6), value = next(256);
+                std::function<void()> action;
+                if (kind == 0)
+                    action = [] { Ppu_CatchUp(); };
+                else if (kind == 1)
+                    action = [value] {
+                        Write(0x2005, (uint8_t)value);
+                        Write(0x2005, 0);
+                    };
+                else if (kind == 2)
+                    action = [value] { Write(0x2001, masks[value & 7]); };
+                else if (kind == 3)
+                    action = [value] { Write(0x2000, (uint8_t)(value & 0x10)); };
+                else if (kind == 4)
+                    action = [value] {
+                        SetAddress((uint16_t)(0x3F00 | (value & 0x0F)));
+                        Write(0x2007, (uint8_t)(value >> 2));
+                    };
+                else
+                    action = [value] { SetAddress((uint16_t)(0x2000 | value << 2)); };
+                AtLineDot(line, 0, dot, action);
+            }
+        }
+        if (hooked)
+            PpuAddressHook = [](uint32_t) {};
+        RunFrame();
+        return std::vector<uint8_t>(FrameBuffer, FrameBuffer + FRAME_PICTURE_ROWS * FRAME_STRIDE);
+    }
+};
+
+TEST_P(PpuPlainPath, DrawsWhatTheHookedPathDraws)
+{
+    std::vector<uint8_t> plain = Frame(false);
+    std::vector<uint8_t> hooked = Frame(true);
+    for (size_t i = 0; i < plain.size(); i++)
+        ASSERT_EQ(plain[i], hooked[i]) << "pixel " << i % 256 << " of line " << i / 256;
+}
+
+INSTANTIATE_TEST_SUITE_P(Mappings, PpuPlainPath,
+                         testing::Values(PlainCase{ false, 1 }, PlainCase{ false, 2 },
+                                         PlainCase{ true, 3 }, PlainCase{ true, 4 }));
+
 struct ClipCase {
     uint8_t mask;
     int spriteX;
