@@ -22,12 +22,11 @@ static PpuRenderState Ppu_InitialRenderState(void)
 }
 PpuRenderState ppuRender = Ppu_InitialRenderState();
 
-// Expansion tables for the sprites: nibble k (bits 4k..4k+3) is pixel k, the leftmost in
-// nibble 0. PatternLowNibbles puts bit 7-k of a pattern byte into bit 0 of nibble k,
-// PatternHighNibbles into bit 1, so one OR gives the eight 2-bit colours of a row.
-// (The background goes four pixels at a time through QuadPixels below.)
-static uint32_t PatternLowNibbles[256];
-static uint32_t PatternHighNibbles[256];
+// Expansion table for the sprites: byte k of PatternBytes[b] is $FF where bit 7-k of the
+// pattern byte b is set (byte 0 the leftmost pixel), so that a row's eight pixels are
+// chosen by plane with whole-word masks. (The background goes four pixels at a time
+// through QuadPixels below.)
+static uint64_t PatternBytes[256];
 static uint8_t BitReverse[256];
 // The two QuadPixels indexes (below) of a background tile row in one OR: bits 0-7 those
 // of its left four pixels, bits 8-15 those of its right four.
@@ -37,15 +36,15 @@ static uint32_t QuadIndexHigh[256];
 void Ppu_Init(void)
 {
     for (uint32_t byte = 0; byte < 256; byte++) {
-        uint32_t low = 0, reversed = 0;
+        uint64_t bytes = 0;
+        uint32_t reversed = 0;
         for (uint32_t k = 0; k < 8; k++) {
             if (byte & (0x80u >> k)) {
-                low |= 1u << (4 * k);
+                bytes |= 0xFFull << (8 * k);
                 reversed |= 1u << k;
             }
         }
-        PatternLowNibbles[byte] = low;
-        PatternHighNibbles[byte] = low << 1;
+        PatternBytes[byte] = bytes;
         BitReverse[byte] = (uint8_t)reversed;
         QuadIndexLow[byte] = (byte >> 4) | (byte & 0x0F) << 8;
         QuadIndexHigh[byte] = (byte & 0xF0) | (byte & 0x0F) << 12;
@@ -643,22 +642,27 @@ void Ppu_FinishLine(void)
         r.spriteLineValid = 0;
         if (!r.hideSprites) {
             const uint8_t *sprite = r.spriteLine;
+            // Eight pixels a word, on columns that are multiples of 8 so that no word
+            // reaches past the line (into the sprites' spare bytes); outside the span
+            // every sprite byte is $80 and changes nothing. A sprite pixel (bit 7 clear)
+            // replaces the line's when it is in front (bit 6 clear) or the line shows the
+            // backdrop (bit 6 set): the lowest-numbered sprite's pixel decides, even when
+            // it is behind the background and a front sprite lies under it.
             int32_t from = (mask & 0x04) ? 0 : 8;
-            if (from < spriteSpanFrom)
-                from = spriteSpanFrom;
+            if (from < (spriteSpanFrom & ~7))
+                from = spriteSpanFrom & ~7;
             const int32_t to = spriteSpanTo < 256 ? spriteSpanTo : 256;
+            const uint64_t bit7 = 0x8080808080808080ull;
             for (int32_t x = from; x < to; x += 8) {
-                uint64_t group;
-                memcpy(&group, sprite + x, 8);
-                if (group == 0x8080808080808080ull)
+                uint64_t s, l;
+                memcpy(&s, sprite + x, 8);
+                if (s == bit7)
                     continue;
-                for (int32_t k = x; k < x + 8 && k < to; k++) {
-                    uint8_t s = sprite[k];
-                    // The lowest-numbered sprite's pixel decides, even when it is behind
-                    // the background and a front sprite lies under it.
-                    if (!(s & 0x80) && (!(s & 0x40) || (line[k] & 0x40)))
-                        line[k] = s;
-                }
+                memcpy(&l, line + x, 8);
+                uint64_t shown = ~s & ((~s | l) << 1) & bit7;
+                uint64_t take = (shown >> 7) * 0xFF;
+                l = (l & ~take) | (s & take);
+                memcpy(line + x, &l, 8);
             }
         }
     }
@@ -780,7 +784,9 @@ void Ppu_DrawSprites(void)
         r.spriteLineValid = 0;
         return;
     }
-    memset(r.spriteLine, 0x80, sizeof(r.spriteLine));
+    // Outside the columns the previous line's sprites took every byte is still $80.
+    if (spriteSpanTo > spriteSpanFrom)
+        memset(r.spriteLine + spriteSpanFrom, 0x80, (size_t)(spriteSpanTo - spriteSpanFrom));
     int32_t spanFrom = 256 + 8, spanTo = 0;
     // Last to first, so the lowest-numbered sprite wins where they overlap.
     for (int32_t i = r.spriteCount - 1; i >= 0; i--) {
@@ -798,15 +804,20 @@ void Ppu_DrawSprites(void)
             r.sprite0X = entry.x;
             r.sprite0Mask = (uint8_t)(low | high);
         }
+        // The three colours spread over the row by plane; colour 0 leaves the pixel.
         const uint8_t *palette = PaletteRam + 16 + (entry.attributes & 3) * 4;
-        const uint8_t behind = (entry.attributes & 0x20) ? 0x40 : 0;
-        uint32_t colours = PatternLowNibbles[low] | PatternHighNibbles[high];
+        const uint64_t behind = (entry.attributes & 0x20) ? 0x40 : 0;
+        const uint64_t ones = 0x0101010101010101ull;
+        const uint64_t planeLow = PatternBytes[low], planeHigh = PatternBytes[high];
+        const uint64_t opaque = planeLow | planeHigh;
+        const uint64_t pixels = ((planeLow & ~planeHigh & ((palette[1] | behind) * ones)) |
+                                 (~planeLow & planeHigh & ((palette[2] | behind) * ones)) |
+                                 (planeLow & planeHigh & ((palette[3] | behind) * ones)));
         uint8_t *out = r.spriteLine + entry.x;
-        for (int32_t k = 0; k < 8; k++, colours >>= 4) {
-            uint32_t c = colours & 3;
-            if (c)
-                out[k] = palette[c] | behind;
-        }
+        uint64_t row;
+        memcpy(&row, out, 8);
+        row = (row & ~opaque) | pixels;
+        memcpy(out, &row, 8);
     }
     spriteSpanFrom = spanFrom;
     spriteSpanTo = spanTo;
