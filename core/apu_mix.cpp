@@ -165,8 +165,22 @@ static void Apu_BuildNoiseOrder(void)
     noiseLongBuilt = true;
 }
 
-// count shifts at once. Short mode: the first 9 new bits depend only on the old register
-// (new bit j is old bit 14 - j XOR old bit 8 - j).
+// Shifts register r count times (count <= 14). The first 14 new bits (9 in short mode)
+// depend only on the old register: new bit j is old bit 14 - j XOR old bit 13 - j (8 - j).
+static inline uint32_t Apu_ShiftNoiseFew(uint32_t r, uint32_t count, int shortMode)
+{
+    uint32_t most = shortMode ? 9 : 14;
+    uint32_t apart = shortMode ? 6 : 1;
+    while (count) {
+        uint32_t k = count < most ? count : most;
+        uint32_t feedback = r ^ (r >> apart);
+        r = ((r << k) | ((feedback >> (most - k)) & ((1u << k) - 1))) & 0x7FFF;
+        count -= k;
+    }
+    return r;
+}
+
+// count shifts at once.
 static inline void Apu_ShiftNoiseTimes(uint32_t count)
 {
     uint32_t r = apuState.noiseShift;
@@ -183,12 +197,21 @@ static inline void Apu_ShiftNoiseTimes(uint32_t count)
     }
     count %= NOISE_SHORT_PERIOD;
     while (count) {
-        uint32_t k = count < 9 ? count : 9;
-        uint32_t feedback = r ^ (r >> 6);
-        r = ((r << k) | ((feedback >> (9 - k)) & ((1u << k) - 1))) & 0x7FFF;
+        uint32_t k = count < 14 ? count : 14;
+        r = Apu_ShiftNoiseFew(r, k, 1);
         count -= k;
     }
     apuState.noiseShift = uint16_t(r);
+}
+
+// How many of the next shifts surely leave the output bit (bit 14) as it is: the next j
+// outputs are the old bits 13 .. 14 - j. At most 14.
+static inline uint32_t Apu_NoiseShiftsHeld(uint32_t r)
+{
+    uint32_t differ = (r ^ ((r & 0x4000) ? 0x7FFF : 0)) & 0x3FFF;
+    if (differ == 0)
+        return 14;
+    return 13 - uint32_t(31 - __builtin_clz(differ));
 }
 
 // ---- High quality: one word per CPU cycle -------------------------------------------
@@ -355,6 +378,13 @@ static inline int32_t Apu_StepsBeforeReload(int32_t counter, int32_t fall)
     return (counter - 1) / fall;
 }
 
+static inline int32_t Apu_StepsBeforeReload64(int64_t counter, int32_t fall)
+{
+    if (counter <= 0)
+        return 0;
+    return int32_t((counter - 1) / fall);
+}
+
 // Adds value to each of the count sixteenths from sixteenth t on: the partial samples at
 // both ends, value x 16 to each whole sample between them.
 static inline void Apu_AddSixteenths(int32_t t, int32_t count, int32_t value)
@@ -396,38 +426,48 @@ void Apu_RenderSquaresLq(void)
         phase[q] = s.squarePhase[q];
     }
     int32_t counter0 = lqSquareCounter[0], counter1 = lqSquareCounter[1];
-    while (t < end) {
-        // The sixteenths before the next event all add the same value.
-        int32_t run = end - t;
-        int32_t steps = Apu_StepsBeforeReload(counter0, fall[0]);
-        if (steps < run)
-            run = steps;
-        steps = Apu_StepsBeforeReload(counter1, fall[1]);
-        if (steps < run)
-            run = steps;
-        if (run > 0) {
-            int sum = (phase[0] < duty[0] ? volume[0] : 0) + (phase[1] < duty[1] ? volume[1] : 0);
-            Apu_AddSixteenths(t, run, SQUARE_MIX_TABLE[sum]);
-            counter0 -= run * fall[0];
-            counter1 -= run * fall[1];
-            t += run;
-            if (t >= end)
-                break;
-        }
-        // The event's sixteenth.
-        counter0 -= fall[0];
-        while (counter0 <= 0 && fall[0]) {
-            counter0 += reload[0];
-            phase[0] = (phase[0] + 1) & 7;
-        }
-        counter1 -= fall[1];
-        while (counter1 <= 0 && fall[1]) {
-            counter1 += reload[1];
-            phase[1] = (phase[1] + 1) & 7;
-        }
+    // As in Apu_RenderTndLq: steps before each square's next event; extra: sixteenth t is
+    // an event's own, stepped already.
+    int32_t steps0 = Apu_StepsBeforeReload(counter0, fall[0]);
+    int32_t steps1 = Apu_StepsBeforeReload(counter1, fall[1]);
+    int32_t extra = 0;
+    for (;;) {
+        int32_t run = end - t - extra;
+        if (steps0 < run)
+            run = steps0;
+        if (steps1 < run)
+            run = steps1;
         int sum = (phase[0] < duty[0] ? volume[0] : 0) + (phase[1] < duty[1] ? volume[1] : 0);
-        ApuSampleSums[t >> 4] += SQUARE_MIX_TABLE[sum];
-        t++;
+        Apu_AddSixteenths(t, run + extra, SQUARE_MIX_TABLE[sum]);
+        counter0 -= run * fall[0];
+        counter1 -= run * fall[1];
+        steps0 -= run;
+        steps1 -= run;
+        t += run + extra;
+        if (t >= end)
+            break;
+        // The event's sixteenth.
+        extra = 1;
+        counter0 -= fall[0];
+        counter1 -= fall[1];
+        if (steps0 == 0) {
+            while (counter0 <= 0) {
+                counter0 += reload[0];
+                phase[0] = (phase[0] + 1) & 7;
+            }
+            steps0 = Apu_StepsBeforeReload(counter0, fall[0]);
+        } else {
+            steps0--;
+        }
+        if (steps1 == 0) {
+            while (counter1 <= 0) {
+                counter1 += reload[1];
+                phase[1] = (phase[1] + 1) & 7;
+            }
+            steps1 = Apu_StepsBeforeReload(counter1, fall[1]);
+        } else {
+            steps1--;
+        }
     }
     lqSquareCounter[0] = counter0;
     lqSquareCounter[1] = counter1;
@@ -474,42 +514,76 @@ void Apu_RenderTndLq(void)
         noiseMoves = 0;
         noiseFall = 0;
     }
-    while (t < end) {
-        int32_t run = end - t;
-        int32_t steps = Apu_StepsBeforeReload(triangleCounter, triangleFall);
-        if (steps < run)
-            run = steps;
-        steps = Apu_StepsBeforeReload(noiseCounter, noiseFall);
-        if (steps < run)
-            run = steps;
-        if (run > 0) {
-            int noise = (s.noiseShift & 0x4000) ? 0 : noiseAmplitude;
-            Apu_AddSixteenths(t, run,
-                              TND_MIX_TABLE[dac + 3 * Apu_TriangleLevel(position) + noise]);
-            triangleCounter -= run * triangleFall;
-            noiseCounter -= run * noiseFall;
-            t += run;
-            if (t >= end)
-                break;
-        }
-        if (triangleMoves) {
-            triangleCounter -= fall;
+    // Steps: sixteenths before a channel's next event (INT32_MAX for one standing still;
+    // the counts below never bring that near 0). extra: sixteenth t is an event's own and
+    // has stepped the counters already; it sounds with the state after the event.
+    //
+    // The noise's events are the reloads that may change its output: the held reloads
+    // before one (noiseHeld, see Apu_NoiseShiftsHeld) shift the register without a change,
+    // so they are added to noiseLeft (the counter less the falls since the last event)
+    // and shifted in one go at the event.
+    int32_t triangleSteps = Apu_StepsBeforeReload(triangleCounter, triangleFall);
+    int shortNoise = (s.regs[0xE] & 0x80) != 0;
+    uint32_t shift = s.noiseShift;
+    int64_t noiseLeft = noiseCounter;
+    uint32_t noiseHeld = 0;
+    int32_t noiseSteps = INT32_MAX;
+    if (noiseMoves) {
+        noiseHeld = Apu_NoiseShiftsHeld(shift);
+        noiseSteps = Apu_StepsBeforeReload64(noiseLeft + int64_t(noiseHeld) * noiseReload, fall);
+    }
+    int32_t extra = 0;
+    for (;;) {
+        int32_t run = end - t - extra;
+        if (triangleSteps < run)
+            run = triangleSteps;
+        if (noiseSteps < run)
+            run = noiseSteps;
+        int noise = (shift & 0x4000) ? 0 : noiseAmplitude;
+        Apu_AddSixteenths(t, run + extra,
+                          TND_MIX_TABLE[dac + 3 * Apu_TriangleLevel(position) + noise]);
+        triangleCounter -= run * triangleFall;
+        noiseLeft -= int64_t(run) * noiseFall;
+        triangleSteps -= run;
+        noiseSteps -= run;
+        t += run + extra;
+        if (t >= end)
+            break;
+        // The event's sixteenth.
+        extra = 1;
+        triangleCounter -= triangleFall;
+        noiseLeft -= noiseFall;
+        if (triangleSteps == 0) {
             while (triangleCounter <= 0) {
                 triangleCounter += triangleReload;
                 position = (position + 1) & 31;
             }
+            triangleSteps = Apu_StepsBeforeReload(triangleCounter, triangleFall);
+        } else {
+            triangleSteps--;
         }
-        if (noiseMoves) {
-            noiseCounter -= fall;
-            while (noiseCounter <= 0) {
-                noiseCounter += noiseReload;
-                Apu_ShiftNoise();
+        if (noiseSteps == 0) {
+            noiseLeft += int64_t(noiseHeld) * noiseReload;
+            shift = Apu_ShiftNoiseFew(shift, noiseHeld, shortNoise);
+            while (noiseLeft <= 0) {
+                noiseLeft += noiseReload;
+                shift = Apu_ShiftNoiseFew(shift, 1, shortNoise);
             }
+            noiseHeld = Apu_NoiseShiftsHeld(shift);
+            noiseSteps =
+                Apu_StepsBeforeReload64(noiseLeft + int64_t(noiseHeld) * noiseReload, fall);
+        } else {
+            noiseSteps--;
         }
-        int noise = (s.noiseShift & 0x4000) ? 0 : noiseAmplitude;
-        ApuSampleSums[t >> 4] += TND_MIX_TABLE[dac + 3 * Apu_TriangleLevel(position) + noise];
-        t++;
     }
+    if (noiseMoves && noiseLeft <= 0) {
+        // Held reloads due before the end (fewer than noiseHeld + 1).
+        uint32_t due = uint32_t(-noiseLeft / noiseReload) + 1;
+        noiseLeft += int64_t(due) * noiseReload;
+        shift = Apu_ShiftNoiseFew(shift, due, shortNoise);
+    }
+    noiseCounter = int32_t(noiseLeft);
+    s.noiseShift = uint16_t(shift);
     lqTriangleCounter = triangleCounter;
     lqNoiseCounter = noiseCounter;
     s.trianglePosition = position;
