@@ -185,6 +185,8 @@ struct PpuRenderState {
     uint8_t sprite0Mask;                     // opaque pixels of sprite 0, bit 7 leftmost
     int32_t spriteLimit;                     // 8, or 64 with the limit off
     int32_t hideSprites, hideBackground;
+    uint32_t spriteRamVersion;               // changes with every write to sprite memory
+                                             // through $2004 and at every frame start
     // 0x80 = no sprite pixel, else the colour with bit 6 set for behind-background; 8
     // spare bytes take the pixels of sprites past X = 248.
     alignas(8) uint8_t spriteLine[256 + 8];

@@ -236,6 +236,8 @@ int Ppu_RunFrame(int skip)
     r.sprite0Listed = 0;
     r.spriteLineValid = 0;
     r.sprite0X = 256;
+    // Sprite memory may have been set directly between frames (power-on, a state load).
+    r.spriteRamVersion++;
     Ppu_BeginLine(FrameBuffer);
     if (nsf || skip)
         r.output = nullptr;                  // nothing is rendered in this frame

@@ -173,6 +173,7 @@ void Ppu_WriteOamData(uint32_t a, uint8_t v)
         SpriteRam[ppuState.oamWriteCounter] = v;
     else if (ppuState.oamAddr > 7)
         SpriteRam[ppuState.oamAddr] = v;
+    ppuRender.spriteRamVersion++;
     ppuState.oamAddr++;
     ppuState.oamWriteCounter++;
 }

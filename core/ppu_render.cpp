@@ -693,14 +693,20 @@ void Ppu_FinishLine(void)
 // Which sprites cover each line: bit n of SpriteLineSets[line] is set when line - Y of
 // sprite n is below the sprite height. Built from a copy of sprite memory and rebuilt
 // whenever the memory or the height differs from it (most games change the sprites once
-// a frame, by DMA), so each line's evaluation visits only the sprites on it.
+// a frame, by DMA), so each line's evaluation visits only the sprites on it. The memory
+// is compared again only when its version has moved: within a frame it changes only
+// through $2004.
 static constexpr int32_t SPRITE_SET_LINES = 256 + 16;
 static uint64_t SpriteLineSets[SPRITE_SET_LINES];
 static uint8_t spriteSetMemory[256];
 static uint32_t spriteSetHeight;                // 0: never built
+static uint32_t spriteSetVersion;               // spriteRamVersion when last compared
 
 static void Ppu_PrepareSpriteLineSets(uint32_t height)
 {
+    if (height == spriteSetHeight && ppuRender.spriteRamVersion == spriteSetVersion)
+        return;
+    spriteSetVersion = ppuRender.spriteRamVersion;
     if (height == spriteSetHeight && memcmp(spriteSetMemory, SpriteRam, 256) == 0)
         return;
     memcpy(spriteSetMemory, SpriteRam, 256);
@@ -720,7 +726,9 @@ void Ppu_EvaluateSprites(int32_t line)
     const uint32_t ctrl = ppuState.ctrl;
     const uint32_t height = (ctrl & 0x20) ? 16 : 8;
     const uint32_t table8 = (ctrl & 0x08) ? 0x1000 : 0;
-    uint8_t *const *map = Ppu_Mmc5PathsActive() ? Mmc5PpuLink.spritePatternMap : ChrPageMap;
+    uint8_t *const *map = Mmc5PpuLink.present && Ppu_Mmc5PathsActive()
+                              ? Mmc5PpuLink.spritePatternMap
+                              : ChrPageMap;
 
     uint64_t candidates = ~0ull;
     if (line >= 0 && line < SPRITE_SET_LINES) {

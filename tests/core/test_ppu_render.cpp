@@ -319,6 +319,30 @@ TEST_F(PpuRender, Sprite0HitIsVisibleFromTheDotOfItsPixel)
     EXPECT_EQ(late, 0x40);
 }
 
+TEST_F(PpuRender, SpriteMemoryChangesReachTheNextEvaluation)
+{
+    ppuState.mask = 0x1E;
+    RunFrame();                              // no sprite on the picture
+    // During the frame through $2004: sprite 1 moves onto line 60.
+    AtLineDot(40, 0, 300, [] {
+        Write(0x2003, 4);
+        for (uint8_t b : { 59, 2, 0, 100 })
+            Write(0x2004, b);
+    });
+    RunFrame();
+    EXPECT_EQ(Colour(100, 60), 0x31);
+    EXPECT_EQ(Colour(100, 30), 0x0F);
+    // Between frames, set directly (as a state load does): sprite 2 onto line 80.
+    script.actions.clear();
+    SpriteRam[8] = 79;
+    SpriteRam[9] = 2;
+    SpriteRam[10] = 1;
+    SpriteRam[11] = 40;
+    RunFrame();
+    EXPECT_EQ(Colour(40, 80), 0x35);
+    EXPECT_EQ(Colour(100, 60), 0x31);
+}
+
 TEST_F(PpuRender, NinthSpriteOnALineSetsOverflowAndFollowsTheLimit)
 {
     for (int n = 0; n < 9; n++) {
