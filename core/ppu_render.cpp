@@ -92,6 +92,8 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are stored as 6
 // once a frame), so the colours are still the palette's at the moment a tile is drawn.
 static uint8_t quadPalette[16];
 static uint32_t QuadPixels[4][256];
+// The same moved into the upper half, for a tile's right four pixels.
+static uint64_t QuadPixelsRight[4][256];
 
 static void Ppu_BuildQuadPixels(const uint8_t *background)
 {
@@ -112,6 +114,7 @@ static void Ppu_BuildQuadPixels(const uint8_t *background)
         for (uint32_t i = 0; i < 256; i++) {
             uint32_t l = i & 0x0F, h = i >> 4;
             quads[i] = pairs[(l >> 2) | (h & 0x0C)] | pairs[(l & 3) | ((h & 3) << 2)] << 16;
+            QuadPixelsRight[a][i] = (uint64_t)quads[i] << 32;
         }
     }
 }
@@ -329,35 +332,41 @@ static inline uint64_t Ppu_JoinTiles(uint64_t older, uint64_t newer, uint32_t fi
 
 // Stores the tiles of columns c to cEnd - 1 of a nametable row whole, one after the
 // other from `at`, and returns where the next one goes; `last` ends with the last tile's
-// pixels. Each group of four columns shares an attribute byte, and each two of them a
-// quads table.
+// pixels. Each group of four columns shares an attribute byte, and each two of them an
+// attribute.
 template <bool Contiguous>
 static inline uint8_t *Ppu_StorePlainRun(const PlainTileRun &run, uint32_t c, uint32_t cEnd,
                                          uint8_t *at, uint64_t &last, const uint8_t *table,
                                          uint8_t *const *patterns, uint32_t patternBase)
 {
-    auto store = [&](uint32_t k, const uint32_t *quads) {
+    const uint8_t *names = run.names;
+    auto store = [&](uint32_t k, uint32_t attribute) {
         uint32_t low, high;
-        Ppu_FetchPlainPattern<Contiguous>(run.names, k, table, patterns, patternBase, low, high);
+        Ppu_FetchPlainPattern<Contiguous>(names, k, table, patterns, patternBase, low, high);
         uint32_t index = QuadIndexLow[low] | QuadIndexHigh[high];
-        last = (uint64_t)quads[index & 0xFF] | (uint64_t)quads[index >> 8] << 32;
+        last = QuadPixels[attribute][index & 0xFF] | QuadPixelsRight[attribute][index >> 8];
         memcpy(at, &last, 8);
         at += 8;
     };
     auto storeAlone = [&](uint32_t k) {
-        store(k, QuadPixels[(run.attributes[k >> 2] >> ((k & 2) | run.attributeShiftY)) & 3]);
+        store(k, (run.attributes[k >> 2] >> ((k & 2) | run.attributeShiftY)) & 3);
     };
     uint32_t k = c;
     for (; (k & 3) != 0 && k < cEnd; k++)
         storeAlone(k);
-    for (; k + 4 <= cEnd; k += 4) {
-        const uint32_t bits = run.attributes[k >> 2] >> run.attributeShiftY;
-        const uint32_t *left = QuadPixels[bits & 3];
-        const uint32_t *right = QuadPixels[(bits >> 2) & 3];
-        store(k, left);
-        store(k + 1, left);
-        store(k + 2, right);
-        store(k + 3, right);
+    if (k + 4 <= cEnd) {
+        const uint8_t *attributes = run.attributes + (k >> 2);
+        const uint8_t *groupEnd = run.attributes + (cEnd >> 2);
+        names += k;
+        for (; attributes < groupEnd; attributes++, names += 4) {
+            const uint32_t bits = *attributes >> run.attributeShiftY;
+            store(0, bits & 3);
+            store(1, bits & 3);
+            store(2, (bits >> 2) & 3);
+            store(3, (bits >> 2) & 3);
+        }
+        names = run.names;
+        k = cEnd & ~3u;
     }
     for (; k < cEnd; k++)
         storeAlone(k);
