@@ -42,6 +42,18 @@ static int32_t firFloorPrefix[(2 * SOUND_FIR_HIGHEST_HALF + 1) * FIR_RESIDUES];
 static SoundRun inputRuns[APU_CYCLE_BUFFER_WORDS + 1];
 // The input spelled out from its runs, for the sums tap by tap when the caller has runs only.
 static uint32_t runInput[APU_CYCLE_BUFFER_WORDS];
+// Where run r starts (r >= 1): what changes in the run sums there, ready for every window
+// the edge falls into (a dozen or more): k = k before - k after, and the firFloorPrefix
+// indices of the two residues in the row of tap 0 if the window began at input 0. tail:
+// what run r adds to a window it ends (k T[N] + F_m[N]); also set for run 0.
+struct SoundEdge {
+    int64_t start;
+    int64_t k;
+    int64_t before;
+    int64_t after;
+    int64_t tail;
+};
+static SoundEdge runEdges[APU_CYCLE_BUFFER_WORDS + 1];
 
 void SoundFilter_Setup(int rate)
 {
@@ -136,6 +148,37 @@ static void SoundFilter_DenseSums(const uint32_t *x, const int16_t *x16, bool na
     }
 }
 
+// The windows where the input changes too often for the run sums to pay: the input
+// spelled out (when the caller has runs only) and narrowed once per call, then summed tap
+// by tap. Kept out of the run loop, whose registers it would take.
+struct SoundDenseInput {
+    const uint32_t *input;
+    const SoundRun *runs;
+    int runCount;
+    int inputCount;
+    bool narrow, narrow16, narrowFilled;
+};
+
+[[gnu::noinline]] static void SoundFilter_DenseWindow(SoundDenseInput &d, int32_t base,
+                                                      int64_t *a0, int64_t *a1)
+{
+    if (!d.input) {
+        for (int r = 0; r < d.runCount; r++) {
+            int32_t stop = r + 1 < d.runCount ? d.runs[r + 1].start : d.inputCount;
+            for (int32_t i = d.runs[r].start; i < stop; i++)
+                runInput[i] = d.runs[r].value;
+        }
+        d.input = runInput;
+    }
+    if (d.narrow16 && !d.narrowFilled) {
+        for (int i = 0; i < d.inputCount; i++)
+            narrowInput[i] = int16_t(d.input[i]);
+        d.narrowFilled = true;
+    }
+    SoundFilter_DenseSums(d.input + base, d.narrow16 ? narrowInput + base : nullptr, d.narrow,
+                          firTapCount, a0, a1);
+}
+
 int SoundFilter_ResampleRuns(const uint32_t *input, int32_t *output, int inputCount,
                              SoundRun *runs, int runCount, int *leftover)
 {
@@ -150,69 +193,65 @@ int SoundFilter_ResampleRuns(const uint32_t *input, int32_t *output, int inputCo
     int count = 0;
     // The console's own channels mix below 2^15; then 32-bit products and sums give the
     // same results (|sum| <= largest x sum|tap| / 64 + taps) and run several times faster.
-    uint32_t largest = 0;
-    for (int r = 0; r < runCount; r++)
-        largest = runs[r].value > largest ? runs[r].value : largest;
-    const bool narrow =
-        largest < 0x8000 && ((int64_t(largest) * firTapMagnitude) >> 6) + taps < INT32_MAX;
-    const bool narrow16 = narrow && firTapsFit16;
-    bool narrowFilled = false;
     const int32_t *lastRow = firFloorPrefix + taps * FIR_RESIDUES;
+    uint32_t largest = 0;
+    for (int r = 0; r < runCount; r++) {
+        uint32_t before = r ? runs[r - 1].value : 0, after = runs[r].value;
+        largest = after > largest ? after : largest;
+        int64_t row = int64_t(runs[r].start) * FIR_RESIDUES;
+        runEdges[r] = SoundEdge{ runs[r].start, int64_t(before >> 6) - int64_t(after >> 6),
+                                 row + (before & 63), row + (after & 63),
+                                 int64_t(after >> 6) * firPrefix[taps] + lastRow[after & 63] };
+    }
+    runEdges[runCount].start = INT64_MAX;
+    SoundDenseInput dense;
+    dense.input = input;
+    dense.runs = runs;
+    dense.runCount = runCount;
+    dense.inputCount = inputCount;
+    dense.narrow =
+        largest < 0x8000 && ((int64_t(largest) * firTapMagnitude) >> 6) + taps < INT32_MAX;
+    dense.narrow16 = dense.narrow && firTapsFit16;
+    dense.narrowFilled = false;
     // first: the first run starting after the first input of the a0 window; beyond: the
     // first run starting after the last input of the a1 window.
-    int first = 1, beyond = 1;
-    while (resamplePosition < limit && count < APU_MAX_SAMPLES) {
-        int32_t p = int32_t(resamplePosition >> 16);
-        int64_t f = int64_t(resamplePosition & 0xFFFF);
+    const SoundEdge *first = runEdges + 1, *beyond = runEdges + 1;
+    // Past this many edges in a window the sums tap by tap are cheaper.
+    const int64_t denseEdges = taps / 8;
+    uint64_t position = resamplePosition;
+    while (position < limit && count < APU_MAX_SAMPLES) {
+        int64_t p = int64_t(position >> 16);
+        int64_t f = int64_t(position & 0xFFFF);
         // a0 = sum of (in[p - j] tap[j]) >> 6 over j = 0..taps-1 and a1 the same one
         // input later; the filter is symmetric, so input base + j meets tap j.
-        int32_t base = p - (taps - 1);
-        while (runs[first].start <= base)
+        int64_t base = p - (taps - 1);
+        while (first->start <= base)
             first++;
-        while (runs[beyond].start <= p + 1)
+        while (beyond->start <= p + 1)
             beyond++;
-        int64_t a0 = 0, a1 = 0;
-        if ((beyond - first) * 8 > taps) {
-            if (!input) {
-                for (int r = 0; r < runCount; r++) {
-                    int32_t stop = r + 1 < runCount ? runs[r + 1].start : inputCount;
-                    for (int32_t i = runs[r].start; i < stop; i++)
-                        runInput[i] = runs[r].value;
-                }
-                input = runInput;
-            }
-            if (narrow16 && !narrowFilled) {
-                for (int i = 0; i < inputCount; i++)
-                    narrowInput[i] = int16_t(input[i]);
-                narrowFilled = true;
-            }
-            SoundFilter_DenseSums(input + base, narrow16 ? narrowInput + base : nullptr, narrow,
-                                  taps, &a0, &a1);
+        int64_t a0, a1;
+        if (beyond - first > denseEdges) {
+            SoundFilter_DenseWindow(dense, int32_t(base), &a0, &a1);
         } else {
             // Summed by run edges: where run r starts at tap j of the a0 window (tap j - 1
-            // of the a1 window), the run before it ends and run r begins.
-            for (int r = first; r < beyond; r++) {
-                int32_t j = runs[r].start - base;
-                uint32_t before = runs[r - 1].value, after = runs[r].value;
-                int64_t k = int64_t(before >> 6) - int64_t(after >> 6);
-                const int32_t *row = firFloorPrefix + j * FIR_RESIDUES;
-                const int32_t *rowBefore = row - FIR_RESIDUES;
-                a0 += k * firPrefix[j] + row[before & 63] - row[after & 63];
-                a1 += k * firPrefix[j - 1] + rowBefore[before & 63] - rowBefore[after & 63];
+            // of the a1 window), the run before it ends and run r begins. The run holding
+            // the last input reaches the end of both windows.
+            a0 = a1 = beyond[-1].tail;
+            const int64_t shift = base * FIR_RESIDUES;
+            for (const SoundEdge *e = first; e < beyond; e++) {
+                int64_t j = e->start - base;
+                const int32_t *before = firFloorPrefix + (e->before - shift);
+                const int32_t *after = firFloorPrefix + (e->after - shift);
+                a0 += e->k * firPrefix[j] + before[0] - after[0];
+                a1 += e->k * firPrefix[j - 1] + before[-FIR_RESIDUES] - after[-FIR_RESIDUES];
             }
-            // The run holding the last input reaches the end of both windows.
-            uint32_t last = runs[beyond - 1].value;
-            int64_t tail = int64_t(last >> 6) * firPrefix[taps] + lastRow[last & 63];
-            a0 += tail;
-            a1 += tail;
         }
         output[count++] = int32_t((a0 * (65536 - f) + a1 * f) >> 27);
-        resamplePosition += resampleStep;
+        position += resampleStep;
     }
-    if (resamplePosition < limit)
-        resamplePosition = limit;            // output full: drop the rest of this frame
-    resamplePosition -= limit;
-    resamplePosition += uint64_t(taps) << 16;
+    if (position < limit)
+        position = limit;                    // output full: drop the rest of this frame
+    resamplePosition = position - limit + (uint64_t(taps) << 16);
     *leftover = taps + 1;
 
     if (ExpansionSoundHooks.MixIntoOutput)
@@ -239,12 +278,15 @@ void SoundFilter_Output(int32_t *input, int32_t *output, int count)
         int64_t x = gain * input[i];
         input[i] = 0;
         s1 += ((x - s1) * kA) >> 16;
-        s2 += ((x - s1 - s2) * kB) >> 16;
-        // The double high-passed signal with its sign inverted.
-        int32_t y = int32_t(uint32_t(uint64_t((s1 + s2 - x) >> 16)));
-        if (__builtin_expect(uint32_t(y) + 32768u > 65535u, 0))
-            y = y < 0 ? -32768 : 32767;      // clipping is rare: one test for both ends
+        int64_t rest = x - s1 - s2;
+        int64_t step = (rest * kB) >> 16;
+        s2 += step;
+        // The double high-passed signal with its sign inverted: s1 + s2 - x, which with
+        // the new s2 is step - rest.
+        int32_t y = int32_t(uint32_t(uint64_t((step - rest) >> 16)));
         output[i] = y;
+        if (__builtin_expect(uint32_t(y) + 32768u > 65535u, 0))
+            output[i] = y < 0 ? -32768 : 32767;  // clipping is rare: one test for both ends
     }
     outputStage1 = s1;
     outputStage2 = s2;
