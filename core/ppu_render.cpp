@@ -348,12 +348,12 @@ static inline uint8_t *Ppu_StorePlainRun(const PlainTileRun &run, uint32_t c, ui
         memcpy(at, &last, 8);
         at += 8;
     };
-    auto storeAlone = [&](uint32_t k) {
-        store(k, (run.attributes[k >> 2] >> ((k & 2) | run.attributeShiftY)) & 3);
-    };
     uint32_t k = c;
-    for (; (k & 3) != 0 && k < cEnd; k++)
-        storeAlone(k);
+    if ((k & 3) != 0) {
+        const uint32_t bits = run.attributes[k >> 2] >> run.attributeShiftY;
+        for (; (k & 3) != 0 && k < cEnd; k++)
+            store(k, (bits >> (k & 2)) & 3);
+    }
     if (k + 4 <= cEnd) {
         const uint8_t *attributes = run.attributes + (k >> 2);
         const uint8_t *groupEnd = run.attributes + (cEnd >> 2);
@@ -368,8 +368,11 @@ static inline uint8_t *Ppu_StorePlainRun(const PlainTileRun &run, uint32_t c, ui
         names = run.names;
         k = cEnd & ~3u;
     }
-    for (; k < cEnd; k++)
-        storeAlone(k);
+    if (k < cEnd) {
+        const uint32_t bits = run.attributes[k >> 2] >> run.attributeShiftY;
+        for (; k < cEnd; k++)
+            store(k, (bits >> (k & 2)) & 3);
+    }
     return at;
 }
 
