@@ -228,7 +228,13 @@ static inline void Apu_AddRun(int32_t from, int32_t count, uint32_t value)
     Apu_MarkChange(from);
     Apu_MarkChange(from + count);
     uint32_t *word = ApuCycleBuffer + from;
-    for (int32_t k = 0; k < count; k++)
+    // 32 words a round: runs are often thousands of cycles long.
+    int32_t k = 0;
+    for (; k + 32 <= count; k += 32) {
+        for (int j = 0; j < 32; j++)
+            word[k + j] += value;
+    }
+    for (; k < count; k++)
         word[k] += value;
 }
 
