@@ -5,6 +5,8 @@
 // A frame starts at line 240 (post-render) and lasts linesPerFrame x 341 dots, one dot
 // less every other frame (the pre-render line's odd-frame dot, skipped on both systems
 // and whether or not rendering is on).
+#include <cstring>
+
 #include "boards/mmc5.h"
 #include "boards/nsf.h"
 #include "core/driver.h"
@@ -190,8 +192,7 @@ int Ppu_RunFrame(int skip)
     if (ppuState.warmupFrames > 0) {
         // Dead frames after power-on and reset: registers take writes, but there is no
         // vertical blank, no NMI and no picture.
-        for (int i = 0; i < FRAME_PICTURE_ROWS * FRAME_STRIDE; i++)
-            FrameBuffer[i] = 0x80;
+        memset(FrameBuffer, 0x80, FRAME_PICTURE_ROWS * FRAME_STRIDE);
         Cpu_Run(linesPerFrame * 341);
         ppuState.warmupFrames--;
         return Ppu_FinishFrame(skip);

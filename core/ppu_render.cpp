@@ -446,10 +446,16 @@ static void Ppu_RenderPlainTilesOf(int32_t first, int32_t end, uint32_t patternB
     // The shift registers end with the last two tiles fetched (bits 16-31 are never read).
     uint32_t shiftLow, shiftHigh, pair;
     if (fetched >= 2) {
+        // Two neighbouring columns, in the same row unless the first is column 31.
         const uint32_t older = Ppu_StepCoarseX(v0, fetched - 2);
+        const uint32_t column = older & 0x1F;
+        const PlainTileRun run = Ppu_PlainTileRun(older);
+        const PlainTileRun next = column == 31 ? Ppu_PlainTileRun(older ^ 0x041F) : run;
         uint32_t lowA, highA, attributeA, lowB, highB, attributeB;
-        fetch(older, lowA, highA, attributeA);
-        fetch(Ppu_StepCoarseX(older, 1), lowB, highB, attributeB);
+        Ppu_FetchPlainTile<Contiguous>(run, column, table, patterns, patternBase, lowA, highA,
+                                       attributeA);
+        Ppu_FetchPlainTile<Contiguous>(next, (column + 1) & 0x1F, table, patterns, patternBase,
+                                       lowB, highB, attributeB);
         shiftLow = lowA << 8 | lowB;
         shiftHigh = highA << 8 | highB;
         pair = attributeA | attributeB << 2;
