@@ -56,6 +56,12 @@ static int32_t lqNoiseCounter;
 // (a cartridge chip writes its words unmarked: then the flush looks at every word).
 static uint64_t cycleChangeMarks[APU_CYCLE_BUFFER_WORDS / 64 + 2];
 
+// The runs of the words kept at the start of ApuCycleBuffer by the last flush, so the
+// next one need not read them again: keptWords of them (-1: none known).
+static SoundRun keptRuns[APU_CYCLE_BUFFER_WORDS];
+static int keptRunCount;
+static int32_t keptWords = -1;
+
 // <= 0 while the sample channel renders up to the exact cycle of a level change.
 static int32_t apuRenderShift;
 
@@ -96,6 +102,7 @@ void Apu_ClearRenderState(void)
 {
     std::memset(ApuCycleBuffer, 0, sizeof ApuCycleBuffer);
     std::memset(cycleChangeMarks, 0, sizeof cycleChangeMarks);
+    keptWords = -1;
     std::memset(ApuSampleSums, 0, sizeof ApuSampleSums);
     std::memset(ApuRenderPositions, 0, sizeof ApuRenderPositions);
     apuTimeOffset = 0;
@@ -695,6 +702,22 @@ static inline bool Apu_BlockHolds(const uint32_t *words, uint32_t word)
     return differ == 0;
 }
 
+// 1 when keptRuns still describe ApuCycleBuffer 0..from-1: the same words are kept and
+// nothing has been rendered into them since (a renderer whose position was set back by
+// Apu_Configure marks its words; a chip's words are not marked).
+static bool Apu_KeptRunsHold(int32_t from)
+{
+    if (from != keptWords || ExpansionSoundHooks.RenderHighQuality)
+        return false;
+    int32_t full = from >> 6;
+    for (int32_t m = 0; m < full; m++) {
+        if (cycleChangeMarks[m])
+            return false;
+    }
+    uint64_t below = (uint64_t(1) << (from & 63)) - 1;
+    return (cycleChangeMarks[full] & below) == 0;
+}
+
 // Lists the runs of the mixed values of cycles 0..end-1: the kept words 0..from-1 are
 // mixed already (by the previous flush), the words from..end-1 are mixed here and
 // cleared for the next frame. Clears the change marks. Returns the run count.
@@ -703,10 +726,17 @@ static int Apu_MixCycles(int32_t from, int32_t end)
     uint32_t *words = ApuCycleBuffer;
     int runCount = 0;
     uint32_t value = 0;
-    for (int32_t i = 0; i < from; i++) {
-        if (i == 0 || words[i] != value) {
-            value = words[i];
-            mixedRuns[runCount++] = SoundRun{ i, value };
+    if (Apu_KeptRunsHold(from)) {
+        std::memcpy(mixedRuns, keptRuns, size_t(keptRunCount) * sizeof keptRuns[0]);
+        runCount = keptRunCount;
+        if (runCount)
+            value = keptRuns[runCount - 1].value;
+    } else {
+        for (int32_t i = 0; i < from; i++) {
+            if (i == 0 || words[i] != value) {
+                value = words[i];
+                mixedRuns[runCount++] = SoundRun{ i, value };
+            }
         }
     }
     if (from >= end) {
@@ -781,17 +811,23 @@ static int Apu_MixCycles(int32_t from, int32_t end)
     return runCount;
 }
 
-// Writes the mixed values of cycles from..end-1 to ApuCycleBuffer 0..end-from-1.
+// Writes the mixed values of cycles from..end-1 to ApuCycleBuffer 0..end-from-1 and keeps
+// their runs for the next flush.
 static void Apu_KeepMixedCycles(int runCount, int32_t from, int32_t end)
 {
     int r = runCount - 1;
     while (r > 0 && mixedRuns[r].start > from)
         r--;
-    for (int32_t i = from; i < end; i++) {
-        if (r + 1 < runCount && mixedRuns[r + 1].start == i)
-            r++;
-        ApuCycleBuffer[i - from] = mixedRuns[r].value;
+    keptRunCount = 0;
+    for (; r < runCount; r++) {
+        int32_t a = mixedRuns[r].start > from ? mixedRuns[r].start : from;
+        int32_t b = r + 1 < runCount ? mixedRuns[r + 1].start : end;
+        uint32_t value = mixedRuns[r].value;
+        keptRuns[keptRunCount++] = SoundRun{ a - from, value };
+        for (int32_t i = a; i < b; i++)
+            ApuCycleBuffer[i - from] = value;
     }
+    keptWords = end - from;
 }
 
 int Apu_FlushFrame(void)

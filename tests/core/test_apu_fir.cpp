@@ -208,8 +208,9 @@ TEST(SoundFilter, ResamplerMatchesTheFilterTapByTapForEveryKindOfInput)
 }
 
 // The flush finds the changes of the mix from the channels' own runs: its resampled frames
-// must equal the filter over every cycle's mixed value. Quiet stretches, held notes and
-// fast noise with a fast triangle (where the sums go tap by tap) in turn.
+// must equal the filter over every cycle's mixed value. Quiet stretches, held notes, fast
+// noise with a fast triangle (where the sums go tap by tap) and a set-up in mid-frame in
+// turn.
 TEST(SoundFilter, FlushResamplesEveryCycleOfTheMix)
 {
     for (int quality : { 1, 2 }) {
@@ -235,6 +236,12 @@ TEST(SoundFilter, FlushResamplesEveryCycleOfTheMix)
                 break;
             case 5:                          // noise and triangle off again
                 Write(0x4015, 0x03);
+                break;
+            case 6:
+                // Set-up again: the renderers start over at cycle 0, into the words kept
+                // for the filter, which restarts too.
+                Apu_SetQuality(quality);
+                reference = ReferenceResampler(quality, 0, 48000);
                 break;
             default:
                 break;
