@@ -267,11 +267,11 @@ static void Ppu_RenderTiles(int32_t first, int32_t end, uint32_t patternBase)
 
 // The common case: no address hook and no MMC5 link, so nothing can change the maps, the
 // palette or the registers during the call. Each tile's eight pixels are made once with
-// its own attribute; a drawn tile, which lies fineX pixels into the older of the last two
-// fetched tiles, is then the two joined by a shift. The tiles are fetched in runs along a
-// nametable row (coarse X stepping, the 32nd column wrapping into the other horizontal
-// nametable). Draws what Ppu_RenderTiles<PATH_PLAIN> draws and leaves the same last two
-// tiles in the shift registers.
+// its own attribute and stored straight into the line at their place (fineX pixels to
+// the left of their tile's slot). The tiles are fetched in runs along a nametable row
+// (coarse X stepping, the 32nd column wrapping into the other horizontal nametable).
+// Draws what Ppu_RenderTiles<PATH_PLAIN> draws and leaves the same last two tiles in the
+// shift registers.
 struct PlainTileRun {
     const uint8_t *names;                    // the nametable row
     const uint8_t *attributes;               // its attribute row
@@ -386,10 +386,6 @@ static void Ppu_RenderPlainTilesOf(int32_t first, int32_t end, uint32_t patternB
     const uint32_t fineBits = 8 * fineX;
     uint8_t *const out = r.output;
     const uint32_t fetched = (uint32_t)(end - first);
-    auto fetch = [&](uint32_t at, uint32_t &low, uint32_t &high, uint32_t &attribute) {
-        Ppu_FetchPlainTile<Contiguous>(Ppu_PlainTileRun(at), at & 0x1F, table, patterns,
-                                       patternBase, low, high, attribute);
-    };
 
     // Drawn tile k shows tile k - 2 from pixel fineX on, then the start of tile k - 1: so
     // tile t lies at pixel 8 x (t - 2) - fineX, and every tile in the middle of the drawn
@@ -413,7 +409,8 @@ static void Ppu_RenderPlainTilesOf(int32_t first, int32_t end, uint32_t patternB
             j = 1;
         } else {
             uint32_t low, high, attribute;
-            fetch(v, low, high, attribute);
+            Ppu_FetchPlainTile<Contiguous>(Ppu_PlainTileRun(v), v & 0x1F, table, patterns,
+                                           patternBase, low, high, attribute);
             head = Ppu_TilePixels(attribute, low, high);
             v = Ppu_StepCoarseX(v, 1);
             j = 1;
@@ -461,7 +458,8 @@ static void Ppu_RenderPlainTilesOf(int32_t first, int32_t end, uint32_t patternB
         pair = attributeA | attributeB << 2;
     } else {
         uint32_t low, high, attribute;
-        fetch(v0, low, high, attribute);
+        Ppu_FetchPlainTile<Contiguous>(Ppu_PlainTileRun(v0), v0 & 0x1F, table, patterns,
+                                       patternBase, low, high, attribute);
         shiftLow = (r.shiftLow << 8 | low) & 0xFFFF;
         shiftHigh = (r.shiftHigh << 8 | high) & 0xFFFF;
         pair = (r.attributePair >> 2) | attribute << 2;
