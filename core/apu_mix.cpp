@@ -508,8 +508,6 @@ void Apu_RenderTndLq(void)
     int noiseAmplitude = noiseMoves ? 2 * Apu_EnvelopeVolume(s.envelopes[2]) : 0;
     int32_t noiseReload = NOISE_HALF_PERIODS[s.regs[0xE] & 0x0F] << 18;
     int32_t fall = int32_t(apuCounterStep);
-    int32_t triangleFall = triangleMoves ? fall : 0;
-    int32_t noiseFall = noiseMoves ? fall : 0;
     uint8_t position = s.trianglePosition;
     int32_t triangleCounter = lqTriangleCounter, noiseCounter = lqNoiseCounter;
 
@@ -525,77 +523,76 @@ void Apu_RenderTndLq(void)
         noiseCounter = int32_t(left);
         Apu_ShiftNoiseTimes(reloads);
         noiseMoves = 0;
-        noiseFall = 0;
     }
-    // Steps: sixteenths before a channel's next event (INT32_MAX for one standing still;
-    // the counts below never bring that near 0). extra: sixteenth t is an event's own and
-    // has stepped the counters already; it sounds with the state after the event.
+    // Events: the sixteenths where a moving channel's counter reaches 0 or below; such a
+    // sixteenth sounds with the state after the event. Each channel keeps its counter as
+    // of the sixteenth after its last event ("since") and the sixteenth of its next event
+    // ("at", INT32_MAX while it stands still), so an event costs only its own channel.
     //
     // The noise's events are the reloads that may change its output: the held reloads
-    // before one (noiseHeld, see Apu_NoiseShiftsHeld) shift the register without a change,
-    // so they are added to noiseLeft (the counter less the falls since the last event)
-    // and shifted in one go at the event.
-    int32_t triangleSteps = Apu_StepsBeforeReload(triangleCounter, triangleFall);
+    // before one (noiseHeld, see Apu_NoiseShiftsHeld) shift the register without a
+    // change, so they are counted into the next event's time and shifted in one go there.
     int shortNoise = (s.regs[0xE] & 0x80) != 0;
     uint32_t shift = s.noiseShift;
+    int32_t triangleSince = t, triangleAt = INT32_MAX;
+    if (triangleMoves)
+        triangleAt = t + Apu_StepsBeforeReload(triangleCounter, fall);
     int64_t noiseLeft = noiseCounter;
+    int32_t noiseSince = t, noiseAt = INT32_MAX;
     uint32_t noiseHeld = 0;
-    int32_t noiseSteps = INT32_MAX;
     if (noiseMoves) {
         noiseHeld = Apu_NoiseShiftsHeld(shift);
-        noiseSteps = Apu_StepsBeforeReload64(noiseLeft + int64_t(noiseHeld) * noiseReload, fall);
+        noiseAt = t + Apu_StepsBeforeReload64(noiseLeft + int64_t(noiseHeld) * noiseReload, fall);
     }
-    int32_t extra = 0;
+    int32_t runStart = t;
+    int32_t value = TND_MIX_TABLE[dac + 3 * Apu_TriangleLevel(position) +
+                                  ((shift & 0x4000) ? 0 : noiseAmplitude)];
     for (;;) {
-        int32_t run = end - t - extra;
-        if (triangleSteps < run)
-            run = triangleSteps;
-        if (noiseSteps < run)
-            run = noiseSteps;
-        int noise = (shift & 0x4000) ? 0 : noiseAmplitude;
-        Apu_AddSixteenths(t, run + extra,
-                          TND_MIX_TABLE[dac + 3 * Apu_TriangleLevel(position) + noise]);
-        triangleCounter -= run * triangleFall;
-        noiseLeft -= int64_t(run) * noiseFall;
-        triangleSteps -= run;
-        noiseSteps -= run;
-        t += run + extra;
-        if (t >= end)
+        int32_t at = triangleAt < noiseAt ? triangleAt : noiseAt;
+        if (at >= end)
             break;
-        // The event's sixteenth.
-        extra = 1;
-        triangleCounter -= triangleFall;
-        noiseLeft -= noiseFall;
-        if (triangleSteps == 0) {
+        if (at == triangleAt) {
+            triangleCounter -= (at + 1 - triangleSince) * fall;
             while (triangleCounter <= 0) {
                 triangleCounter += triangleReload;
                 position = (position + 1) & 31;
             }
-            triangleSteps = Apu_StepsBeforeReload(triangleCounter, triangleFall);
-        } else {
-            triangleSteps--;
+            triangleSince = at + 1;
+            triangleAt = at + 1 + Apu_StepsBeforeReload(triangleCounter, fall);
         }
-        if (noiseSteps == 0) {
-            noiseLeft += int64_t(noiseHeld) * noiseReload;
+        if (at == noiseAt) {
+            noiseLeft += int64_t(noiseHeld) * noiseReload - int64_t(at + 1 - noiseSince) * fall;
             shift = Apu_ShiftNoiseFew(shift, noiseHeld, shortNoise);
             while (noiseLeft <= 0) {
                 noiseLeft += noiseReload;
                 shift = Apu_ShiftNoiseFew(shift, 1, shortNoise);
             }
+            noiseSince = at + 1;
             noiseHeld = Apu_NoiseShiftsHeld(shift);
-            noiseSteps =
-                Apu_StepsBeforeReload64(noiseLeft + int64_t(noiseHeld) * noiseReload, fall);
-        } else {
-            noiseSteps--;
+            noiseAt = at + 1 +
+                      Apu_StepsBeforeReload64(noiseLeft + int64_t(noiseHeld) * noiseReload, fall);
+        }
+        int32_t next = TND_MIX_TABLE[dac + 3 * Apu_TriangleLevel(position) +
+                                     ((shift & 0x4000) ? 0 : noiseAmplitude)];
+        if (next != value) {
+            Apu_AddSixteenths(runStart, at - runStart, value);
+            runStart = at;
+            value = next;
         }
     }
-    if (noiseMoves && noiseLeft <= 0) {
-        // Held reloads due before the end (fewer than noiseHeld + 1).
-        uint32_t due = uint32_t(-noiseLeft / noiseReload) + 1;
-        noiseLeft += int64_t(due) * noiseReload;
-        shift = Apu_ShiftNoiseFew(shift, due, shortNoise);
+    Apu_AddSixteenths(runStart, end - runStart, value);
+    if (triangleMoves)
+        triangleCounter -= (end - triangleSince) * fall;
+    if (noiseMoves) {
+        noiseLeft -= int64_t(end - noiseSince) * fall;
+        if (noiseLeft <= 0) {
+            // Held reloads due before the end (at most noiseHeld).
+            uint32_t due = uint32_t(-noiseLeft / noiseReload) + 1;
+            noiseLeft += int64_t(due) * noiseReload;
+            shift = Apu_ShiftNoiseFew(shift, due, shortNoise);
+        }
+        noiseCounter = int32_t(noiseLeft);
     }
-    noiseCounter = int32_t(noiseLeft);
     s.noiseShift = uint16_t(shift);
     lqTriangleCounter = triangleCounter;
     lqNoiseCounter = noiseCounter;
