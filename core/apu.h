@@ -162,8 +162,8 @@ constexpr int APU_MAX_SAMPLES = 2560;
 
 // High quality: one word per CPU cycle from the frame's start minus the carried-over
 // cycles. Bits 24-31 the sum of the square outputs (0-30), bits 16-23 3 x triangle +
-// 2 x noise + DAC (0-202), bits 0-15 cartridge sound added by the chips. After mixing a
-// word holds the mixed value.
+// 2 x noise + DAC (0-202), bits 0-15 cartridge sound added by the chips. After the flush
+// the words kept for the filter hold their mixed values and all others are 0.
 extern uint32_t ApuCycleBuffer[APU_CYCLE_BUFFER_WORDS];
 // Low quality: one running sum per output sample (16 sixteenths each).
 extern int32_t ApuSampleSums[APU_MAX_SAMPLES];

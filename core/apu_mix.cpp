@@ -4,8 +4,9 @@
 //
 // Low quality renders straight into per-output-sample sums, 16 sixteenths per sample,
 // each sixteenth adding a mixer-table value. High and highest quality add the raw channel
-// outputs into one word per CPU cycle, mix each word through the tables at the flush and
-// hand the mixed cycles to the FIR resampler (apu_filter.cpp).
+// outputs into one word per CPU cycle; the flush mixes the words through the tables where
+// they change and hands the runs of equal mixed values to the FIR resampler
+// (apu_filter.cpp).
 
 #include "core/apu.h"
 
