@@ -521,9 +521,6 @@ void Ppu_RenderBackground(int32_t dot)
     if (end <= done)
         return;
 
-    const uint32_t patternBase =
-        ((ppuState.ctrl & 0x10) ? 0x1000u : 0u) + ((ppuState.vramAddr >> 12) & 7);
-
     if (!Ppu_RenderingOn()) {
         // Tiles 0 and 1 fill too; the writes may run 16 bytes past the row, into the
         // frame buffer's spare rows at the bottom. vramAddr stands still.
@@ -536,6 +533,9 @@ void Ppu_RenderBackground(int32_t dot)
         Ppu_CallInputLineHook(dot, end);
         return;
     }
+
+    const uint32_t patternBase =
+        ((ppuState.ctrl & 0x10) ? 0x1000u : 0u) + ((ppuState.vramAddr >> 12) & 7);
 
     // The plain path takes the backdrop bit from its quads tables; the others read the
     // palette with it set.
