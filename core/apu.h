@@ -280,11 +280,10 @@ struct SoundRun {
 };
 // SoundFilter_Resample for input whose runs the caller has found already (the flush finds
 // them while mixing): runs[0].start is 0, starts rise, every run's inputs equal its value
-// (neighbouring runs may hold equal values). runs must have room for runCount + 1 entries
-// (the resampler puts an end mark after the last). input may be null: the resampler then
-// spells the runs out itself where it needs single inputs.
+// (neighbouring runs may hold equal values). input may be null: the resampler then spells
+// the runs out itself where it needs single inputs.
 int SoundFilter_ResampleRuns(const uint32_t *input, int32_t *output, int inputCount,
-                             SoundRun *runs, int runCount, int *leftover);
+                             const SoundRun *runs, int runCount, int *leftover);
 // Volume, the two DC-removing high-pass stages (sign-inverted output), clipping to 16
 // bits. Clears every input entry it reads; input and output may be the same buffer.
 void SoundFilter_Output(int32_t *input, int32_t *output, int count);

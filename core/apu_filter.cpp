@@ -34,7 +34,9 @@ static int16_t narrowInput[APU_CYCLE_BUFFER_WORDS];
 // v = 64 k + m (m = v AND 63) the term (v tap) >> 6 is k tap + (m tap) >> 6 exactly, so
 // a run over taps a..b-1 adds k (T[b] - T[a]) + F_m[b] - F_m[a], with the prefix sums
 //   T[j] = tap[0] + ... + tap[j - 1],  F_m[j] = (m tap[0]) >> 6 + ... + (m tap[j - 1]) >> 6,
-// row j of firFloorPrefix holding F_0[j] .. F_63[j]. The sums are the same as tap by tap.
+// row j of firFloorPrefix holding F_0[j] .. F_63[j]. The sums are the same as tap by tap
+// (each product shifted on its own, as the resampler's gain of 8 assumes: 20-bit
+// coefficients, >> 6, 16-bit weights, >> 27).
 constexpr int FIR_RESIDUES = 64;
 static int32_t firPrefix[2 * SOUND_FIR_HIGHEST_HALF + 1];
 static int32_t firFloorPrefix[(2 * SOUND_FIR_HIGHEST_HALF + 1) * FIR_RESIDUES];
@@ -180,7 +182,7 @@ struct SoundDenseInput {
 }
 
 int SoundFilter_ResampleRuns(const uint32_t *input, int32_t *output, int inputCount,
-                             SoundRun *runs, int runCount, int *leftover)
+                             const SoundRun *runs, int runCount, int *leftover)
 {
     const int taps = firTapCount;
     if (inputCount < taps + 1) {
@@ -188,7 +190,6 @@ int SoundFilter_ResampleRuns(const uint32_t *input, int32_t *output, int inputCo
         *leftover = inputCount;
         return 0;
     }
-    runs[runCount].start = INT32_MAX;        // end mark
     const uint64_t limit = uint64_t(inputCount - 1) << 16;
     int count = 0;
     // The console's own channels mix below 2^15; then 32-bit products and sums give the
