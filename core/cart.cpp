@@ -36,6 +36,7 @@ uintptr_t CpuPageBias[32];
 // Sets CPU page index and its biased address.
 static void Cart_SetCpuPage(uint32_t index, const CartCpuPage &page)
 {
+    busMapGeneration++;
     CpuPageMap[index] = page;
     CpuPageBias[index] = (page.base && page.mask == 0x7FF)
                              ? reinterpret_cast<uintptr_t>(page.base) - index * 2048

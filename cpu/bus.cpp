@@ -6,6 +6,7 @@
 #include "cpu/cpu.h"
 
 ReadHandler BusReadTable[0x10000];
+uint32_t busMapGeneration;
 WriteHandler BusWriteTable[0x10000];
 BusShadowTables busShadow;
 uint8_t InternalRam[0x800];
@@ -22,6 +23,7 @@ void Bus_MapReader(int32_t first, int32_t last, ReadHandler handler)
         first = 0;
     if (last > 0xFFFF)
         last = 0xFFFF;
+    busMapGeneration++;
     for (int32_t address = last; address >= first; address--) {
         if (busShadow.active && address >= SHADOW_BASE)
             busShadow.read[address - SHADOW_BASE] = handler;
@@ -38,6 +40,7 @@ void Bus_MapWriter(int32_t first, int32_t last, WriteHandler handler)
         first = 0;
     if (last > 0xFFFF)
         last = 0xFFFF;
+    busMapGeneration++;
     for (int32_t address = last; address >= first; address--) {
         if (busShadow.active && address >= SHADOW_BASE)
             busShadow.write[address - SHADOW_BASE] = handler;
@@ -88,6 +91,7 @@ void Bus_CommitShadow(void)
 {
     if (!busShadow.active)
         return;
+    busMapGeneration++;
     std::memcpy(&BusReadTable[SHADOW_BASE], busShadow.read,
                 SHADOW_ENTRIES * sizeof(ReadHandler));
     std::memcpy(&BusWriteTable[SHADOW_BASE], busShadow.write,

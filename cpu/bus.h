@@ -21,6 +21,10 @@ typedef void (*WriteHandler)(uint32_t address, uint8_t value);
 // Never null once the console has been powered: the defaults cover the whole space.
 extern ReadHandler BusReadTable[0x10000];
 extern WriteHandler BusWriteTable[0x10000];
+// Changes whenever a handler or a cartridge page of the processor's address space may
+// have changed: what the fast loop has learnt about code it read stays true while this
+// stays the same. Install handlers through Bus_MapReader / Bus_MapWriter.
+extern uint32_t busMapGeneration;
 
 // While a Game Genie screen is shown, installs over $8000-$FFFF collect here (entry n
 // stands for $8000 + n) and the live handlers keep serving the processor.

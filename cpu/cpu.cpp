@@ -70,21 +70,86 @@ struct Cpu_FastRegisters {
     uint8_t a, x, y, s, p;
 };
 
+// The sound unit's two countdowns move lazily in the fast loop. apuSyncTime is the
+// cpuTimestamp up to which fetches have reported their cycles to it; apuDueTime lies
+// Apu_QuietCycles later, the last moment up to which nothing can fall due. Fetches before
+// it leave the countdowns alone; they are moved only when something could look at them
+// (before every handler call and cycle hook, and when the slice ends), and the fetch
+// past it reports its own cycles through Apu_CpuCycles as before. Cycles charged during
+// an instruction are reported by the next fetch, so what has been reported at any moment
+// is cpuTimestamp less cpuState.extraCycles. Between slices the sound unit is exact.
+static int32_t apuSyncTime;
+static int32_t apuDueTime;
+
+static CPU_INLINE void Cpu_SettleApu(void)
+{
+    int32_t reported = cpuTimestamp - cpuState.extraCycles;
+    if (reported != apuSyncTime) {
+        Apu_PassQuietCycles(reported - apuSyncTime);
+        apuSyncTime = reported;
+    }
+}
+
+// After a handler or hook: it may have changed what can fall due.
+static CPU_INLINE void Cpu_MeasureApuRoom(void)
+{
+    apuDueTime = apuSyncTime + Apu_QuietCycles();
+}
+
+// The fetch at which something may fall due, right after charging its cycles.
+static void Cpu_ApuDue(int32_t cycles)
+{
+    Apu_PassQuietCycles(cpuTimestamp - cycles - apuSyncTime);
+    Apu_CpuCycles(cycles);
+    // A sample fetch charges its cycles as it happens; the next fetch reports them.
+    apuSyncTime = cpuTimestamp - cpuState.extraCycles;
+    Cpu_MeasureApuRoom();
+}
+
+// Handler calls, out of line: the instruction code stays small.
+static __attribute__((noinline)) uint8_t Cpu_CallReader(ReadHandler handler, uint32_t address)
+{
+    Cpu_SettleApu();
+    uint8_t v = handler(address);
+    Cpu_MeasureApuRoom();
+    return v;
+}
+
+static __attribute__((noinline)) void Cpu_CallWriter(WriteHandler handler, uint32_t address,
+                                                     uint8_t value)
+{
+    Cpu_SettleApu();
+    handler(address, value);
+    Cpu_MeasureApuRoom();
+}
+
 // The fast loop's bus: tables for everything but the zero page and the stack page, which
 // are read and written in InternalRam directly.
 struct Cpu_FastAccess {
-    // Cartridge memory (where Cart_Read serves the address) is read from the page map
-    // in line: the same byte the handler would return.
+    // Cartridge memory (where Cart_Read serves the address) and internal RAM are read in
+    // line: the same byte the handler would return.
     static CPU_INLINE uint8_t Read(uint32_t address)
     {
         ReadHandler handler = BusReadTable[address];
-        uint8_t v = handler == Cart_Read ? Cart_ReadDirect(address) : handler(address);
+        uint8_t v;
+        if (handler == Cart_Read) {
+            v = Cart_ReadDirect(address);
+        } else if (handler == Ram_Read || handler == Ram_ReadMirror) {
+            v = InternalRam[address & 0x7FF];
+        } else {
+            v = Cpu_CallReader(handler, address);
+        }
         cpuState.dataBus = v;
         return v;
     }
     static CPU_INLINE void Write(uint32_t address, uint8_t value)
     {
-        BusWriteTable[address](address, value);
+        WriteHandler handler = BusWriteTable[address];
+        if (handler == Ram_Write || handler == Ram_WriteMirror) {
+            InternalRam[address & 0x7FF] = value;
+            return;
+        }
+        Cpu_CallWriter(handler, address, value);
     }
     static CPU_INLINE uint8_t ReadZp(uint32_t address)
     {
@@ -144,15 +209,18 @@ static CPU_INLINE bool Cpu_PeekPlain(uint32_t address, uint8_t *value)
 // The cycles that rounds of a loop may take at once: none while an interrupt could be
 // taken at a boundary (anything pending but IRQ sources masked by the I flag, which
 // cannot change in the loop) or a cycle hook must see the fetches; else as many as leave
-// the budget above 0 and the sound unit quiet.
-static CPU_INLINE int32_t Cpu_LoopCycles(void)
+// the budget above 0 and the sound unit quiet. Also none when the budget does not hold
+// more than least cycles (the shortest round asked about).
+static CPU_INLINE int32_t Cpu_LoopCycles(int32_t least)
 {
     const CpuState &c = cpuState;
+    if (c.budget <= least * CPU_CYCLE_UNITS)
+        return 0;
     int32_t pending = c.pendingInterrupts;
     if ((pending & (INT_RESET_PENDING | INT_NMI_DELAYED | INT_NMI_PENDING | INT_ONE_SHOT_IRQ)) ||
         (pending && !(c.p & FLAG_I)) || CpuCycleHook)
         return 0;
-    int32_t cycles = Apu_QuietCycles();
+    int32_t cycles = apuDueTime - (cpuTimestamp - c.extraCycles);
     int32_t budgetCycles = (c.budget - 1) / CPU_CYCLE_UNITS;
     return budgetCycles < cycles ? budgetCycles : cycles;
 }
@@ -166,28 +234,85 @@ static CPU_INLINE void Cpu_PassRounds(int32_t cycles, int32_t round)
         return;
     cpuTimestamp += cycles;
     cpuState.budget -= cycles * CPU_CYCLE_UNITS;
-    Apu_PassQuietCycles(cycles);
+}
+
+// The polling loop passed last. The processor mostly is still in it when the next slice
+// starts, so the slice passes its rounds at once, before running any of it, and a branch
+// closing it again skips reading and decoding its code. That holds while no handler or
+// cartridge page has changed since (its code is read-only cartridge memory, so its bytes
+// are those decoded), and while its registers and the byte it reads are those it was
+// found with (a state that repeats itself).
+struct Cpu_PollingLoop {
+    uint32_t start = 0x10000;                // none
+    uint32_t branch = 0x10000;               // the branch closing it
+    uint32_t branchEnd = 0x10000;
+    uint32_t operand = 0;                    // the byte it reads
+    uint32_t generation = 0;                 // busMapGeneration when found
+    int32_t round = 0;                       // cycles a round
+    uint8_t zeroPage = 0;
+    uint8_t a = 0, x = 0, y = 0, p = 0, m = 0;
+};
+static Cpu_PollingLoop pollingLoop;
+
+static CPU_INLINE bool Cpu_ReadOnlyCartCode(uint32_t address)
+{
+    address &= 0xFFFF;
+    return BusReadTable[address] == Cart_Read && CpuPageBias[address >> 11] &&
+           !CpuPageMap[address >> 11].writable;
+}
+
+static CPU_INLINE bool Cpu_PollingLoopHolds(const Cpu_PollingLoop &loop)
+{
+    const CpuState &c = cpuState;
+    if (loop.generation != busMapGeneration || c.a != loop.a || c.x != loop.x ||
+        c.y != loop.y || c.p != loop.p)
+        return false;
+    uint8_t m;
+    if (loop.zeroPage)
+        m = InternalRam[loop.operand];
+    else if (!Cpu_PeekPlain(loop.operand, &m))
+        return false;
+    return m == loop.m;
+}
+
+// At the start of a slice, with the program counter on the remembered loop's first
+// instruction or on its branch: a round from either place is the same two instructions,
+// and the instruction run after the rounds sets the data bus as the last round would.
+static void Cpu_PassPollingLoop(void)
+{
+    int32_t cycles = Cpu_LoopCycles(pollingLoop.round);
+    if (cycles >= pollingLoop.round && Cpu_PollingLoopHolds(pollingLoop))
+        Cpu_PassRounds(cycles, pollingLoop.round);
 }
 
 static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra)
 {
     CpuState &c = cpuState;
-    int32_t cycles = Cpu_LoopCycles();
+    int32_t cycles = Cpu_LoopCycles(8);
     if (cycles < 8)                          // not even one round of the shortest loop
         return;
+    if (start == pollingLoop.start && branchEnd == pollingLoop.branchEnd) {
+        if (Cpu_PollingLoopHolds(pollingLoop)) {
+            Cpu_PassRounds(cycles, pollingLoop.round);
+            return;
+        }
+        pollingLoop.start = pollingLoop.branch = 0x10000;
+    }
     uint32_t length = (branchEnd - 2 - start) & 0xFFFF;  // 2 (zero page) or 3 (absolute)
     uint8_t opcode, low, high = 0, branch;
     if (!Cpu_PeekPlain(start, &opcode) || !Cpu_PeekPlain(start + 1, &low))
         return;
     uint8_t m;
+    uint32_t operand = 0;
     if (length == 2) {
         if ((opcode & 0x0C) != 0x04 || !Cpu_PeekPlain(start + 2, &branch))
             return;
+        operand = low;
         m = InternalRam[low];
     } else {
         if ((opcode & 0x0C) != 0x0C || !Cpu_PeekPlain(start + 2, &high) ||
             !Cpu_PeekPlain(start + 3, &branch) ||
-            !Cpu_PeekPlain(low | (uint32_t(high) << 8), &m))
+            !Cpu_PeekPlain(operand = low | (uint32_t(high) << 8), &m))
             return;
     }
     // The branch's offset byte too must come from plain memory, or the next round could
@@ -209,7 +334,27 @@ static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra
     if (after.a != c.a || after.x != c.x || after.y != c.y || after.p != c.p)
         return;
     // The branch sees the same flags, so it is taken again, with the same extra cycles.
-    Cpu_PassRounds(cycles, CPU_CYCLE_TABLE[opcode] + CPU_CYCLE_TABLE[branch] + extra);
+    int32_t round = CPU_CYCLE_TABLE[opcode] + CPU_CYCLE_TABLE[branch] + extra;
+    Cpu_PassRounds(cycles, round);
+
+    // Remembered only when all its code is read-only cartridge memory.
+    for (uint32_t address = start; address != branchEnd; address = (address + 1) & 0xFFFF) {
+        if (!Cpu_ReadOnlyCartCode(address))
+            return;
+    }
+    Cpu_PollingLoop &loop = pollingLoop;
+    loop.start = start & 0xFFFF;
+    loop.branchEnd = branchEnd & 0xFFFF;
+    loop.branch = (branchEnd - 2) & 0xFFFF;
+    loop.operand = operand;
+    loop.zeroPage = length == 2;
+    loop.generation = busMapGeneration;
+    loop.round = round;
+    loop.a = c.a;
+    loop.x = c.x;
+    loop.y = c.y;
+    loop.p = c.p;
+    loop.m = m;
 }
 
 // A jump onto itself (a game waiting for its interrupt handler) repeats itself exactly
@@ -217,7 +362,7 @@ static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra
 // its high byte, nothing else touched.
 static void Cpu_PassJumpRounds(uint32_t address)
 {
-    int32_t cycles = Cpu_LoopCycles();
+    int32_t cycles = Cpu_LoopCycles(3);
     if (cycles < 3)
         return;
     uint8_t code[3];
@@ -238,6 +383,10 @@ void Cpu_RunFast(int32_t dots)
     if (c.budget <= 0)
         return;
     uint16_t pc = c.pc;
+    apuSyncTime = cpuTimestamp - c.extraCycles;
+    Cpu_MeasureApuRoom();
+    if (__builtin_expect(pc == pollingLoop.start || pc == pollingLoop.branch, 0))
+        Cpu_PassPollingLoop();
     typedef Cpu_Modes<Cpu_FastAccess, CpuState> Modes;
     do {
         if (__builtin_expect(c.pendingInterrupts != 0, 0)) {
@@ -254,13 +403,18 @@ void Cpu_RunFast(int32_t dots)
         c.extraCycles = 0;
         cpuTimestamp += base;
         c.budget -= base * CPU_CYCLE_UNITS;
-        if (CpuCycleHook)
+        if (CpuCycleHook) {
+            Cpu_SettleApu();
             CpuCycleHook(cycles);
-        Apu_CpuCycles(cycles);
+            Cpu_MeasureApuRoom();
+        }
+        if (__builtin_expect(cpuTimestamp > apuDueTime, 0))
+            Cpu_ApuDue(cycles);
         pc++;
         Cpu_Execute<Cpu_FastAccess>(c, opcode, pc);
     } while (c.budget > 0);
     c.pc = pc;
+    Cpu_SettleApu();
 }
 
 void Cpu_Init(void)
