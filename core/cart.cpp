@@ -41,6 +41,7 @@ static void Cart_SetCpuPage(uint32_t index, const CartCpuPage &page)
     CpuPageBias[index] = (page.base && page.mask == 0x7FF)
                              ? reinterpret_cast<uintptr_t>(page.base) - index * 2048
                              : 0;
+    Bus_CartPageChanged(index);
 }
 
 uint8_t *ChrPageMap[8] = {

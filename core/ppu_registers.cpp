@@ -287,6 +287,9 @@ void Ppu_Power(void)
         BusWriteTable[address] = PpuRegisterWriters[address & 7];
     }
     BusWriteTable[0x4014] = Ppu_SpriteDma;
+    // Installed by hand for speed: tell the bus what now serves these pages.
+    busMapGeneration++;
+    Bus_RefreshDirectReads(0x20, 0x3F);
 }
 
 void Ppu_Reset(void)

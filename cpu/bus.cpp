@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/bytes.h"
+#include "core/cart.h"
 #include "cpu/cpu.h"
 
 ReadHandler BusReadTable[0x10000];
@@ -11,6 +12,11 @@ WriteHandler BusWriteTable[0x10000];
 BusShadowTables busShadow;
 uint8_t InternalRam[0x800];
 int32_t debugPeekActive;
+uintptr_t BusDirectReadBias[256];
+
+// What serves each page's reads: one of these for all its 256 addresses, or neither.
+enum { BUS_PAGE_HANDLERS, BUS_PAGE_CART, BUS_PAGE_RAM };
+static uint8_t busPageKind[256];
 
 constexpr int32_t SHADOW_BASE = 0x8000;
 constexpr int32_t SHADOW_ENTRIES = 0x8000;
@@ -30,6 +36,45 @@ void Bus_MapReader(int32_t first, int32_t last, ReadHandler handler)
         else
             BusReadTable[address] = handler;
     }
+    if (first <= last)
+        Bus_RefreshDirectReads(uint32_t(first) >> 8, uint32_t(last) >> 8);
+}
+
+static void Bus_SetDirectRead(uint32_t page)
+{
+    uintptr_t bias = 0;
+    if (busPageKind[page] == BUS_PAGE_CART)
+        bias = CpuPageBias[page >> 3];
+    else if (busPageKind[page] == BUS_PAGE_RAM)  // both RAM handlers read InternalRam[a & $7FF]
+        bias = reinterpret_cast<uintptr_t>(InternalRam) - ((page << 8) & 0xF800);
+    BusDirectReadBias[page] = bias;
+}
+
+void Bus_RefreshDirectReads(uint32_t firstPage, uint32_t lastPage)
+{
+    for (uint32_t page = firstPage; page <= lastPage && page < 256; page++) {
+        const ReadHandler *handlers = &BusReadTable[page << 8];
+        uint8_t kind = BUS_PAGE_HANDLERS;
+        if (handlers[0] == Cart_Read)
+            kind = BUS_PAGE_CART;
+        else if (page < 0x20 && (handlers[0] == Ram_Read || handlers[0] == Ram_ReadMirror))
+            kind = BUS_PAGE_RAM;
+        for (uint32_t i = 1; i < 256 && kind != BUS_PAGE_HANDLERS; i++) {
+            bool same = kind == BUS_PAGE_CART
+                            ? handlers[i] == Cart_Read
+                            : (handlers[i] == Ram_Read || handlers[i] == Ram_ReadMirror);
+            if (!same)
+                kind = BUS_PAGE_HANDLERS;
+        }
+        busPageKind[page] = kind;
+        Bus_SetDirectRead(page);
+    }
+}
+
+void Bus_CartPageChanged(uint32_t index)
+{
+    for (uint32_t page = (index & 31) * 8; page < (index & 31) * 8 + 8; page++)
+        Bus_SetDirectRead(page);
 }
 
 void Bus_MapWriter(int32_t first, int32_t last, WriteHandler handler)
@@ -96,6 +141,7 @@ void Bus_CommitShadow(void)
                 SHADOW_ENTRIES * sizeof(ReadHandler));
     std::memcpy(&BusWriteTable[SHADOW_BASE], busShadow.write,
                 SHADOW_ENTRIES * sizeof(WriteHandler));
+    Bus_RefreshDirectReads(SHADOW_BASE >> 8, 0xFF);
     Mem_Free(busShadow.read);
     Mem_Free(busShadow.write);
     busShadow.read = nullptr;

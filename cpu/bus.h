@@ -23,8 +23,19 @@ extern ReadHandler BusReadTable[0x10000];
 extern WriteHandler BusWriteTable[0x10000];
 // Changes whenever a handler or a cartridge page of the processor's address space may
 // have changed: what the fast loop has learnt about code it read stays true while this
-// stays the same. Install handlers through Bus_MapReader / Bus_MapWriter.
+// stays the same. Install handlers through Bus_MapReader / Bus_MapWriter only (the
+// tables below follow them).
 extern uint32_t busMapGeneration;
+// For each page of 256 addresses whose read handlers are all Cart_Read on a fully mapped
+// cartridge page, or all internal RAM handlers: the value b such that the byte at
+// b + address is the byte the handler returns. 0 where a handler must be called. The
+// fast loop reads through it.
+extern uintptr_t BusDirectReadBias[256];
+// Works the direct reads of pages first..last out again from the handlers and the
+// cartridge's page map.
+void Bus_RefreshDirectReads(uint32_t firstPage, uint32_t lastPage);
+// The same after the cartridge changed its 2 KiB page index (handlers unchanged).
+void Bus_CartPageChanged(uint32_t index);
 
 // While a Game Genie screen is shown, installs over $8000-$FFFF collect here (entry n
 // stands for $8000 + n) and the live handlers keep serving the processor.

@@ -130,8 +130,14 @@ struct Cpu_FastAccess {
     // line: the same byte the handler would return.
     static CPU_INLINE uint8_t Read(uint32_t address)
     {
-        ReadHandler handler = BusReadTable[address];
         uint8_t v;
+        uintptr_t bias = BusDirectReadBias[address >> 8];
+        if (__builtin_expect(bias != 0, 1)) {
+            v = *reinterpret_cast<const uint8_t *>(bias + address);
+            cpuState.dataBus = v;
+            return v;
+        }
+        ReadHandler handler = BusReadTable[address];
         if (handler == Cart_Read) {
             v = Cart_ReadDirect(address);
         } else if (handler == Ram_Read || handler == Ram_ReadMirror) {

@@ -1,6 +1,7 @@
 // The memory bus: range installs, defaults, RAM mirrors, open bus and shadowing.
 #include <gtest/gtest.h>
 
+#include "core/cart.h"
 #include "cpu_rig.h"
 
 using namespace cpurig;
@@ -108,4 +109,45 @@ TEST(Bus, ShadowKeepsTheLiveHandlersServingUntilCommit)
     EXPECT_EQ(BusReadTable[0xA000], Rig_ReadPrg);
     EXPECT_EQ(BusWriteTable[0x8000], Bus_CountWrite);
     EXPECT_EQ(BusWriteTable[0x8001], Bus_IgnoreWrite);
+}
+
+// The fast loop reads whole pages of cartridge memory and RAM without calling their
+// handlers: what it reads must follow bank switches and handlers installed over part of
+// a page, as the handlers themselves would.
+TEST(Bus, FastLoopReadsFollowBanksAndHandlers)
+{
+    // Two 32 KiB banks with the same code; the byte at $C123 tells them apart.
+    static const uint8_t Code[] = {
+        0xAD, 0x23, 0xC1, 0x8D, 0x00, 0x03,  // LDA $C123, STA $0300
+        0xAD, 0x23, 0x09, 0x8D, 0x01, 0x03,  // LDA $0923 (a RAM mirror), STA $0301
+        0x4C, 0x00, 0x80,                    // JMP $8000
+    };
+    std::vector<uint8_t> chip;
+    for (int bank = 0; bank < 2; bank++) {
+        std::vector<uint8_t> image = Rig_Program({Code, Code + sizeof Code});
+        image[0x4123] = uint8_t(0x11 * (bank + 1));
+        chip.insert(chip.end(), image.begin(), image.end());
+    }
+    Rig_Power({});
+    Cart_DefinePrgChip(0, chip.data(), uint32_t(chip.size()), 0);
+    Cart_MapPrgChip32K(0, 0x8000, 0);
+    Bus_MapReader(0x8000, 0xFFFF, Cart_Read);
+    ASSERT_EQ(Cpu_Run, Cpu_RunFast);
+    InternalRam[0x123] = 0x5C;
+    Cpu_Run(600);
+    EXPECT_EQ(InternalRam[0x300], 0x11);
+    EXPECT_EQ(InternalRam[0x301], 0x5C);
+
+    Cart_MapPrgChip32K(0, 0x8000, 1);
+    InternalRam[0x123] = 0x6D;
+    Cpu_Run(300);
+    EXPECT_EQ(InternalRam[0x300], 0x22);
+    EXPECT_EQ(InternalRam[0x301], 0x6D);
+
+    Bus_MapReader(0xC123, 0xC123, Bus_ReadA1);
+    Bus_MapReader(0x0923, 0x0923, Bus_ReadB2);
+    Cpu_Run(300);
+    EXPECT_EQ(InternalRam[0x300], 0xA1);
+    EXPECT_EQ(InternalRam[0x301], 0xB2);
+    Cart_ResetMaps();
 }
