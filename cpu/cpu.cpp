@@ -212,19 +212,24 @@ static CPU_INLINE bool Cpu_PeekPlain(uint32_t address, uint8_t *value)
 // byte at its end, the same cycles, the branch taken again. Such rounds are passed at once
 // (time, budget and the sound unit's countdowns move as they would have), as many as leave
 // the budget above 0 and the sound unit quiet; the loop then runs on normally.
-// The cycles that rounds of a loop may take at once: none while an interrupt could be
-// taken at a boundary (anything pending but IRQ sources masked by the I flag, which
-// cannot change in the loop) or a cycle hook must see the fetches; else as many as leave
-// the budget above 0 and the sound unit quiet. Also none when the budget does not hold
-// more than least cycles (the shortest round asked about).
+// Rounds of a loop repeat themselves only while no interrupt can be taken at a boundary
+// (anything pending but IRQ sources masked by the I flag, which cannot change in the
+// loop) and no cycle hook must see the fetches.
+static CPU_INLINE bool Cpu_LoopUndisturbed(void)
+{
+    const CpuState &c = cpuState;
+    int32_t pending = c.pendingInterrupts;
+    return !((pending & (INT_RESET_PENDING | INT_NMI_DELAYED | INT_NMI_PENDING | INT_ONE_SHOT_IRQ)) ||
+             (pending && !(c.p & FLAG_I)) || CpuCycleHook);
+}
+
+// The cycles that rounds of a loop may take at once: as many as leave the budget above 0
+// and the sound unit quiet, none when the loop may be disturbed or the budget does not
+// hold more than least cycles (the shortest round asked about).
 static CPU_INLINE int32_t Cpu_LoopCycles(int32_t least)
 {
     const CpuState &c = cpuState;
-    if (c.budget <= least * CPU_CYCLE_UNITS)
-        return 0;
-    int32_t pending = c.pendingInterrupts;
-    if ((pending & (INT_RESET_PENDING | INT_NMI_DELAYED | INT_NMI_PENDING | INT_ONE_SHOT_IRQ)) ||
-        (pending && !(c.p & FLAG_I)) || CpuCycleHook)
+    if (c.budget <= least * CPU_CYCLE_UNITS || !Cpu_LoopUndisturbed())
         return 0;
     int32_t cycles = apuDueTime - (cpuTimestamp - c.extraCycles);
     int32_t budgetCycles = (c.budget - 1) / CPU_CYCLE_UNITS;
@@ -255,7 +260,11 @@ struct Cpu_PollingLoop {
     uint32_t operand = 0;                    // the byte it reads
     uint32_t generation = 0;                 // busMapGeneration when found
     int32_t round = 0;                       // cycles a round
+    int32_t firstCycles = 0;                 // the base cycles of its first instruction
+    int32_t branchCycles = 0;                // and of its branch,
+    int32_t extra = 0;                       // which is taken with these more
     uint8_t zeroPage = 0;
+    uint8_t offset = 0;                      // the branch's offset byte
     uint8_t a = 0, x = 0, y = 0, p = 0, m = 0;
 };
 static Cpu_PollingLoop pollingLoop;
@@ -284,11 +293,39 @@ static CPU_INLINE bool Cpu_PollingLoopHolds(const Cpu_PollingLoop &loop)
 // At the start of a slice, with the program counter on the remembered loop's first
 // instruction or on its branch: a round from either place is the same two instructions,
 // and the instruction run after the rounds sets the data bus as the last round would.
-static void Cpu_PassPollingLoop(void)
+// What is left of the slice after the whole rounds (less than one) is then stepped here,
+// an instruction at a time, leaving clocks, budget, fetch bookkeeping, data bus and
+// program counter exactly as running them would, until the budget is spent or a fetch
+// would reach the moment something falls due in the sound unit (which is left to the
+// loop proper).
+static void Cpu_PassPollingLoop(uint16_t &pc)
 {
-    int32_t cycles = Cpu_LoopCycles(pollingLoop.round);
-    if (cycles >= pollingLoop.round && Cpu_PollingLoopHolds(pollingLoop))
-        Cpu_PassRounds(cycles, pollingLoop.round);
+    CpuState &c = cpuState;
+    const Cpu_PollingLoop &loop = pollingLoop;
+    if (!Cpu_LoopUndisturbed() || !Cpu_PollingLoopHolds(loop))
+        return;
+    int32_t cycles = Cpu_LoopCycles(loop.round);
+    if (cycles >= loop.round)
+        Cpu_PassRounds(cycles, loop.round);
+    while (c.budget > 0) {
+        bool first = pc == loop.start;
+        int32_t base = first ? loop.firstCycles : loop.branchCycles;
+        if (cpuTimestamp + base > apuDueTime)
+            return;
+        c.pAtFetch = c.p;
+        c.pc = pc;
+        c.extraCycles = 0;
+        cpuTimestamp += base;
+        c.budget -= base * CPU_CYCLE_UNITS;
+        if (first) {
+            c.dataBus = loop.m;              // its last read
+            pc = uint16_t(loop.branch);
+        } else {
+            c.dataBus = loop.offset;
+            Cpu_Charge(loop.extra);          // taken
+            pc = uint16_t(loop.start);
+        }
+    }
 }
 
 static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra)
@@ -356,6 +393,10 @@ static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra
     loop.zeroPage = length == 2;
     loop.generation = busMapGeneration;
     loop.round = round;
+    loop.firstCycles = CPU_CYCLE_TABLE[opcode];
+    loop.branchCycles = CPU_CYCLE_TABLE[branch];
+    loop.extra = extra;
+    loop.offset = offset;
     loop.a = c.a;
     loop.x = c.x;
     loop.y = c.y;
@@ -382,17 +423,11 @@ static void Cpu_PassJumpRounds(uint32_t address)
 // The registers live in cpuState itself, as in the hooked loop: a handler or hook that
 // looks at them mid-slice sees them current. Only the program counter is a local,
 // stored at every fetch and at return.
-void Cpu_RunFast(int32_t dots)
+// The loop proper, out of line: a slice spent entirely in a polling loop does not pay
+// for setting it up.
+static __attribute__((noinline)) void Cpu_RunFastFrom(uint16_t pc)
 {
     CpuState &c = cpuState;
-    c.budget += dots * cpuDotUnits;
-    if (c.budget <= 0)
-        return;
-    uint16_t pc = c.pc;
-    apuSyncTime = cpuTimestamp - c.extraCycles;
-    Cpu_MeasureApuRoom();
-    if (__builtin_expect(pc == pollingLoop.start || pc == pollingLoop.branch, 0))
-        Cpu_PassPollingLoop();
     typedef Cpu_Modes<Cpu_FastAccess, CpuState> Modes;
     do {
         if (__builtin_expect(c.pendingInterrupts != 0, 0)) {
@@ -420,6 +455,26 @@ void Cpu_RunFast(int32_t dots)
         Cpu_Execute<Cpu_FastAccess>(c, opcode, pc);
     } while (c.budget > 0);
     c.pc = pc;
+}
+
+void Cpu_RunFast(int32_t dots)
+{
+    CpuState &c = cpuState;
+    c.budget += dots * cpuDotUnits;
+    if (c.budget <= 0)
+        return;
+    apuSyncTime = cpuTimestamp - c.extraCycles;
+    Cpu_MeasureApuRoom();
+    uint16_t pc = c.pc;
+    if (__builtin_expect(pc == pollingLoop.start || pc == pollingLoop.branch, 0)) {
+        Cpu_PassPollingLoop(pc);
+        if (c.budget <= 0)
+            c.pc = pc;
+        else
+            Cpu_RunFastFrom(pc);
+    } else {
+        Cpu_RunFastFrom(pc);
+    }
     Cpu_SettleApu();
 }
 

@@ -1,37 +1,70 @@
-// Polling loops in the fast loop: the rounds it passes at once must leave the machine as
-// running every instruction leaves it, also when the loop's code is switched away while
-// the processor waits in it.
+// Polling loops in the fast loop: the rounds it passes at once, and the rest of a slice
+// it steps without running the loop, must leave the machine exactly as running every
+// instruction leaves it, also when the loop's code is switched away while the processor
+// waits in it.
+#include <cstdint>
+#include <vector>
+
 #include <gtest/gtest.h>
 
+#include "core/apu.h"
+#include "cpu/bus.h"
+#include "cpu/cpu.h"
+#include "support/test_rig.h"
 #include "support/testroms.h"
-#include "tools/romrun/romrun.h"
 
-static RomRunResult Polling_Run(bool hooked, int frames)
+static void Polling_NoteInstruction(CpuState *state)
 {
-    RomRunOptions options;
-    options.game = Fixture_Path("cpu_polling");
-    options.frames = frames;
-    options.soundRate = 0;
-    options.hookedLoop = hooked;
-    options.ramDumps.push_back({0x0000, 0x200});
-    return RomRun_Run(options);
+    (void)state;
 }
 
-TEST(PollingLoop, CodeSwitchedAwayUnderTheLoopRunsAsWritten)
+// The processor as each frame leaves it.
+struct PollingFrame {
+    uint64_t clock;
+    int32_t budget, extraCycles, pending;
+    int32_t frameCountdown, dmcCountdown;      // the sound unit moved as the fetches report
+    uint16_t pc;
+    uint8_t a, p, dataBus, pAtFetch;
+    uint8_t flag, count, frames;
+    bool operator==(const PollingFrame &) const = default;
+};
+
+static std::vector<PollingFrame> Polling_Run(bool hooked, int frames)
 {
-    for (int frames : {10, 21, 25, 40}) {
-        RomRunResult fast = Polling_Run(false, frames);
-        RomRunResult hooked = Polling_Run(true, frames);
-        ASSERT_TRUE(fast.loaded) << fast.error;
-        ASSERT_TRUE(hooked.loaded) << hooked.error;
-        ASSERT_EQ(fast.ram.size(), 1u);
-        EXPECT_EQ(fast.ram, hooked.ram) << "after " << frames << " frames";
-        const std::vector<uint8_t> &ram = fast.ram[0];
-        EXPECT_GT(ram[2], 0) << "no frame counted";
-        if (frames < 20) {
-            EXPECT_EQ(ram[1], 0) << "bank 1's loop ran before it was selected";
-        }
+    std::vector<PollingFrame> seen;
+    TestRig_Start();
+    if (!TestRig_LoadImage(Fixture_Path("cpu_polling")))
+        return seen;
+    if (hooked)
+        Cpu_SetHooks(Polling_NoteInstruction, nullptr, nullptr);
+    for (int frame = 0; frame < frames; frame++) {
+        TestRig_RunFrames(1);
+        const CpuState &c = cpuState;
+        seen.push_back({cpuTimestampBase + uint64_t(int64_t(cpuTimestamp)), c.budget,
+                        c.extraCycles, c.pendingInterrupts, apuState.frameCountdown,
+                        apuState.dmcCountdown, c.pc, c.a, c.p, c.dataBus, c.pAtFetch, InternalRam[0],
+                        InternalRam[1], InternalRam[2]});
     }
-    // Long enough after the switch, bank 1's loop has counted.
-    EXPECT_NE(Polling_Run(false, 40).ram[0][1], 0);
+    Cpu_SetHooks(nullptr, nullptr, nullptr);
+    TestRig_Close();
+    return seen;
+}
+
+TEST(PollingLoop, FastLoopLeavesEveryFrameAsRunningEveryInstruction)
+{
+    std::vector<PollingFrame> fast = Polling_Run(false, 40);
+    std::vector<PollingFrame> hooked = Polling_Run(true, 40);
+    ASSERT_EQ(fast.size(), 40u);
+    ASSERT_EQ(hooked.size(), 40u);
+    for (size_t frame = 0; frame < fast.size(); frame++) {
+        const PollingFrame &f = fast[frame], &h = hooked[frame];
+        EXPECT_TRUE(f == h) << "frame " << frame << ": clock " << f.clock << "/" << h.clock
+                            << " pc " << f.pc << "/" << h.pc << " budget " << f.budget << "/"
+                            << h.budget << " bus " << int(f.dataBus) << "/" << int(h.dataBus)
+                            << " count " << int(f.count) << "/" << int(h.count);
+    }
+    // Both loops were waited in, and bank 1's code ran after the switch.
+    EXPECT_EQ(fast[15].flag, 1);
+    EXPECT_EQ(fast[15].count, 0);
+    EXPECT_NE(fast.back().count, 0);
 }
