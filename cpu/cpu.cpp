@@ -232,19 +232,41 @@ static CPU_INLINE int32_t Cpu_LoopCycles(int32_t least)
     if (c.budget <= least * CPU_CYCLE_UNITS || !Cpu_LoopUndisturbed())
         return 0;
     int32_t cycles = apuDueTime - (cpuTimestamp - c.extraCycles);
-    int32_t budgetCycles = (c.budget - 1) / CPU_CYCLE_UNITS;
+    // (budget - 1) / 48 by a multiplication: this runs in nearly every slice of a game
+    // waiting for its next frame, and a division costs as much as the rest.
+    static_assert(CPU_CYCLE_UNITS == 48, "the reciprocal below is that of 48");
+    int32_t budgetCycles = int32_t((uint64_t(uint32_t(c.budget - 1)) * 0xAAAAAAABull) >> 37);
     return budgetCycles < cycles ? budgetCycles : cycles;
 }
 
-// Passes whole rounds of round cycles within cycles: time, budget and the sound unit's
-// countdowns move as the rounds' fetches would have moved them.
-static CPU_INLINE void Cpu_PassRounds(int32_t cycles, int32_t round)
+// Passes cycles of a loop at once: time and budget move as the fetches would have moved
+// them (the sound unit's countdowns follow from the time, see apuSyncTime).
+static CPU_INLINE void Cpu_PassCycles(int32_t cycles)
 {
-    cycles -= cycles % round;
     if (cycles <= 0)
         return;
     cpuTimestamp += cycles;
     cpuState.budget -= cycles * CPU_CYCLE_UNITS;
+}
+
+// Passes the whole rounds of round cycles within cycles.
+static CPU_INLINE void Cpu_PassRounds(int32_t cycles, int32_t round)
+{
+    cycles -= cycles % round;
+    Cpu_PassCycles(cycles);
+}
+
+// The same with the round's reciprocal (Cpu_Reciprocal) in place of a division.
+static CPU_INLINE void Cpu_PassRoundsBy(int32_t cycles, int32_t round, uint32_t reciprocal)
+{
+    int32_t rounds = int32_t((uint64_t(uint32_t(cycles)) * reciprocal) >> 32);
+    Cpu_PassCycles(rounds * round);
+}
+
+// floor(2^32 / round) + 1: (x * it) >> 32 is x / round for every x below 2^32 / round.
+static uint32_t Cpu_Reciprocal(int32_t round)
+{
+    return uint32_t(0xFFFFFFFFu / uint32_t(round)) + 1;
 }
 
 // The polling loop passed last. The processor mostly is still in it when the next slice
@@ -260,6 +282,7 @@ struct Cpu_PollingLoop {
     uint32_t operand = 0;                    // the byte it reads
     uint32_t generation = 0;                 // busMapGeneration when found
     int32_t round = 0;                       // cycles a round
+    uint32_t roundReciprocal = 0;            // Cpu_Reciprocal(round)
     int32_t firstCycles = 0;                 // the base cycles of its first instruction
     int32_t branchCycles = 0;                // and of its branch,
     int32_t extra = 0;                       // which is taken with these more
@@ -306,7 +329,7 @@ static void Cpu_PassPollingLoop(uint16_t &pc)
         return;
     int32_t cycles = Cpu_LoopCycles(loop.round);
     if (cycles >= loop.round)
-        Cpu_PassRounds(cycles, loop.round);
+        Cpu_PassRoundsBy(cycles, loop.round, loop.roundReciprocal);
     while (c.budget > 0) {
         bool first = pc == loop.start;
         int32_t base = first ? loop.firstCycles : loop.branchCycles;
@@ -336,7 +359,7 @@ static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra
         return;
     if (start == pollingLoop.start && branchEnd == pollingLoop.branchEnd) {
         if (Cpu_PollingLoopHolds(pollingLoop)) {
-            Cpu_PassRounds(cycles, pollingLoop.round);
+            Cpu_PassRoundsBy(cycles, pollingLoop.round, pollingLoop.roundReciprocal);
             return;
         }
         pollingLoop.start = pollingLoop.branch = 0x10000;
@@ -393,6 +416,7 @@ static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra
     loop.zeroPage = length == 2;
     loop.generation = busMapGeneration;
     loop.round = round;
+    loop.roundReciprocal = Cpu_Reciprocal(round);
     loop.firstCycles = CPU_CYCLE_TABLE[opcode];
     loop.branchCycles = CPU_CYCLE_TABLE[branch];
     loop.extra = extra;
@@ -466,7 +490,7 @@ void Cpu_RunFast(int32_t dots)
     apuSyncTime = cpuTimestamp - c.extraCycles;
     Cpu_MeasureApuRoom();
     uint16_t pc = c.pc;
-    if (__builtin_expect(pc == pollingLoop.start || pc == pollingLoop.branch, 0)) {
+    if (pc == pollingLoop.start || pc == pollingLoop.branch) {
         Cpu_PassPollingLoop(pc);
         if (c.budget <= 0)
             c.pc = pc;
