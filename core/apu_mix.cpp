@@ -419,6 +419,22 @@ static inline void Apu_AddSixteenths(int32_t t, int32_t count, int32_t value)
         ApuSampleSums[last] += value * (end & 15);
 }
 
+// One square's part of an event sixteenth (its counter has fallen already): a square at
+// its own event reloads and steps its phase, the other just comes one step nearer.
+static inline void Apu_SquareEvent(int32_t &counter, int32_t &steps, int32_t reload,
+                                   int32_t fall, uint8_t &phase)
+{
+    if (steps != 0) {
+        steps--;
+        return;
+    }
+    while (counter <= 0) {
+        counter += reload;
+        phase = (phase + 1) & 7;
+    }
+    steps = Apu_StepsBeforeReload(counter, fall);
+}
+
 void Apu_RenderSquaresLq(void)
 {
     ApuState &s = apuState;
@@ -464,24 +480,8 @@ void Apu_RenderSquaresLq(void)
         extra = 1;
         counter0 -= fall[0];
         counter1 -= fall[1];
-        if (steps0 == 0) {
-            while (counter0 <= 0) {
-                counter0 += reload[0];
-                phase[0] = (phase[0] + 1) & 7;
-            }
-            steps0 = Apu_StepsBeforeReload(counter0, fall[0]);
-        } else {
-            steps0--;
-        }
-        if (steps1 == 0) {
-            while (counter1 <= 0) {
-                counter1 += reload[1];
-                phase[1] = (phase[1] + 1) & 7;
-            }
-            steps1 = Apu_StepsBeforeReload(counter1, fall[1]);
-        } else {
-            steps1--;
-        }
+        Apu_SquareEvent(counter0, steps0, reload[0], fall[0], phase[0]);
+        Apu_SquareEvent(counter1, steps1, reload[1], fall[1], phase[1]);
     }
     lqSquareCounter[0] = counter0;
     lqSquareCounter[1] = counter1;
