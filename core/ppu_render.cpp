@@ -478,6 +478,51 @@ static void Ppu_RenderPlainTilesOf(int32_t first, int32_t end, uint32_t patternB
     r.attributePair = pair;
 }
 
+// The usual call: a whole line at once (nothing caught the renderer up during the line),
+// tiles 0 to 33 from column c0 of the row, the row's columns c0 to 31 then those of the
+// other horizontal nametable. Draws and leaves what Ppu_RenderPlainTilesOf(0, 34) does,
+// without its cases for a line begun or ended by another call.
+template <bool Contiguous>
+static void Ppu_RenderPlainLine(uint32_t patternBase, const uint8_t *table,
+                                uint8_t *const *patterns)
+{
+    PpuRenderState &r = ppuRender;
+    const uint32_t v0 = ppuState.vramAddr;
+    const uint32_t fineX = ppuState.fineX & 7;
+    const uint32_t c0 = v0 & 0x1F;
+    uint8_t *const out = r.output;
+    const PlainTileRun run = Ppu_PlainTileRun(v0);
+    const PlainTileRun other = Ppu_PlainTileRun(v0 ^ 0x0400);
+
+    // Tile 0 lies at pixel -fineX, tiles 1 to 31 whole after it, tile 32 in the last
+    // drawn tile joined with tile 31.
+    uint32_t low, high, attribute;
+    Ppu_FetchPlainTile<Contiguous>(run, c0, table, patterns, patternBase, low, high, attribute);
+    uint64_t previous = Ppu_TilePixels(attribute, low, high);
+    const uint64_t cut = previous >> (8 * fineX);
+    memcpy(out, &cut, 8);
+    uint8_t *at = out + 8 - fineX;
+    at = Ppu_StorePlainRun<Contiguous>(run, c0 + 1, 32, at, previous, table, patterns,
+                                       patternBase);
+    Ppu_StorePlainRun<Contiguous>(other, 0, c0, at, previous, table, patterns, patternBase);
+
+    // Tiles 32 and 33 end in the shift registers; tile 33 of column 31 is back in the
+    // first nametable.
+    uint32_t lowB, highB, attributeB;
+    Ppu_FetchPlainTile<Contiguous>(other, c0, table, patterns, patternBase, low, high,
+                                   attribute);
+    Ppu_FetchPlainTile<Contiguous>(c0 == 31 ? run : other, (c0 + 1) & 0x1F, table, patterns,
+                                   patternBase, lowB, highB, attributeB);
+    const uint64_t drawn =
+        Ppu_JoinTiles(previous, Ppu_TilePixels(attribute, low, high), 8 * fineX);
+    memcpy(out + 248, &drawn, 8);
+    r.output = out + 256;
+    ppuState.vramAddr = (uint16_t)Ppu_StepCoarseX(v0, 34);
+    r.shiftLow = low << 8 | lowB;
+    r.shiftHigh = high << 8 | highB;
+    r.attributePair = attribute | attributeB << 2;
+}
+
 static void Ppu_RenderPlainTiles(int32_t first, int32_t end, uint32_t patternBase)
 {
     Ppu_PrepareQuadPixels();
@@ -486,9 +531,12 @@ static void Ppu_RenderPlainTiles(int32_t first, int32_t end, uint32_t patternBas
     // memory, are read as one.
     const uint32_t half = (patternBase >> 10) & 4;
     const uintptr_t start = (uintptr_t)patterns[half];
-    if ((uintptr_t)patterns[half + 1] == start + 0x400 &&
-        (uintptr_t)patterns[half + 2] == start + 0x800 &&
-        (uintptr_t)patterns[half + 3] == start + 0xC00)
+    const bool contiguous = (uintptr_t)patterns[half + 1] == start + 0x400 &&
+                            (uintptr_t)patterns[half + 2] == start + 0x800 &&
+                            (uintptr_t)patterns[half + 3] == start + 0xC00;
+    if (contiguous && first == 0 && end == 34)
+        Ppu_RenderPlainLine<true>(patternBase, patterns[half] + (patternBase & 7), patterns);
+    else if (contiguous)
         Ppu_RenderPlainTilesOf<true>(first, end, patternBase, patterns[half] + (patternBase & 7),
                                      patterns);
     else
