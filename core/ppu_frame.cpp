@@ -69,7 +69,10 @@ void Ppu_BeginLine(uint8_t *line)
     r.tilesDone = 0;
     r.lineStartTime = cpuTimestamp * CPU_CYCLE_UNITS + cpuState.budget;
     r.verticalPending = 0;
-    Ppu_CatchUp();
+    // The processor's time lies -budget past the line start; tiles are due there only when
+    // it overdrew by eight dots or more (an instruction, usually a sprite DMA).
+    if (0u - (uint32_t)cpuState.budget >= 8u * (uint32_t)cpuDotUnits)
+        Ppu_CatchUp();
     r.verticalPending = 1;
 }
 
