@@ -534,13 +534,15 @@ static void Ppu_RenderPlainTiles(int32_t first, int32_t end, uint32_t patternBas
     const bool contiguous = (uintptr_t)patterns[half + 1] == start + 0x400 &&
                             (uintptr_t)patterns[half + 2] == start + 0x800 &&
                             (uintptr_t)patterns[half + 3] == start + 0xC00;
-    if (contiguous && first == 0 && end == 34)
-        Ppu_RenderPlainLine<true>(patternBase, patterns[half] + (patternBase & 7), patterns);
-    else if (contiguous)
-        Ppu_RenderPlainTilesOf<true>(first, end, patternBase, patterns[half] + (patternBase & 7),
-                                     patterns);
-    else
+    if (!contiguous) {
         Ppu_RenderPlainTilesOf<false>(first, end, patternBase, nullptr, patterns);
+        return;
+    }
+    const uint8_t *table = patterns[half] + (patternBase & 7);
+    if (first == 0 && end == 34)
+        Ppu_RenderPlainLine<true>(patternBase, table, patterns);
+    else
+        Ppu_RenderPlainTilesOf<true>(first, end, patternBase, table, patterns);
 }
 
 static void Ppu_CallInputLineHook(int32_t dot, int32_t end)
