@@ -597,7 +597,8 @@ void Ppu_RenderBackground(int32_t dot)
         PaletteRam[12] |= 0x40;
     }
 
-    if (plain) {
+    // One call of the plain path, so that it is built into this function.
+    if (plain || (!Ppu_Mmc5PathsActive() && !PpuAddressHook)) {
         Ppu_RenderPlainTiles(done, end, patternBase);
     } else if (Ppu_Mmc5PathsActive()) {
         const Mmc5PpuLinkRecord &link = Mmc5PpuLink;
@@ -612,11 +613,9 @@ void Ppu_RenderBackground(int32_t dot)
             Ppu_RenderTiles<PATH_MMC5_SPLIT>(done, end, patternBase);
         else
             Ppu_RenderTiles<PATH_MMC5>(done, end, patternBase);
-    } else if (PpuAddressHook) {
+    } else {
         r.busy = 1;
         Ppu_RenderTiles<PATH_HOOKED>(done, end, patternBase);
-    } else {
-        Ppu_RenderPlainTiles(done, end, patternBase);
     }
 
     if (!plain) {
