@@ -189,6 +189,9 @@ TEST_F(PpuRender, RenderingOffShowsTheBackdropOfPaletteEntry0)
 struct PlainCase {
     bool scrambledChr;                       // 1 KiB pattern pages out of order
     uint32_t seed;
+    int column = -1;                         // 0-31: this coarse X and fineX, and no
+    int fineX = 0;                           // changes or catch-ups during the lines (each
+                                             // line drawn in one call)
 };
 class PpuPlainPath : public PpuRender, public testing::WithParamInterface<PlainCase> {
 protected:
@@ -219,6 +222,15 @@ protected:
         ppuState.fineX = (uint8_t)next(8);
         ppuState.mask = 0x1E;
         ppuState.ctrl = (uint8_t)(next(2) << 4);
+        if (GetParam().column >= 0) {
+            ppuState.tempAddr = (uint16_t)((ppuState.tempAddr & ~0x1F) | GetParam().column);
+            ppuState.fineX = (uint8_t)GetParam().fineX;
+            if (hooked)
+                PpuAddressHook = [](uint32_t) {};
+            RunFrame();
+            return std::vector<uint8_t>(FrameBuffer,
+                                        FrameBuffer + FRAME_PICTURE_ROWS * FRAME_STRIDE);
+        }
 
         // A few catch-ups and changes on every line, at dots from before pixel 0 to past
         // the line's end, so that calls start and end at every tile count.
@@ -267,7 +279,13 @@ TEST_P(PpuPlainPath, DrawsWhatTheHookedPathDraws)
 
 INSTANTIATE_TEST_SUITE_P(Mappings, PpuPlainPath,
                          testing::Values(PlainCase{ false, 1 }, PlainCase{ false, 2 },
-                                         PlainCase{ true, 3 }, PlainCase{ true, 4 }));
+                                         PlainCase{ true, 3 }, PlainCase{ true, 4 },
+                                         // Whole lines: the row wraps into the other
+                                         // nametable before tile 32, 31 or 2, or before
+                                         // tile 1 and back before tile 33.
+                                         PlainCase{ false, 5, 0, 0 }, PlainCase{ false, 6, 1, 5 },
+                                         PlainCase{ false, 7, 30, 3 }, PlainCase{ false, 8, 31, 7 },
+                                         PlainCase{ true, 9, 31, 4 }));
 
 struct ClipCase {
     uint8_t mask;
