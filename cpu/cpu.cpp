@@ -212,6 +212,7 @@ static CPU_INLINE bool Cpu_PeekPlain(uint32_t address, uint8_t *value)
 // byte at its end, the same cycles, the branch taken again. Such rounds are passed at once
 // (time, budget and the sound unit's countdowns move as they would have), as many as leave
 // the budget above 0 and the sound unit quiet; the loop then runs on normally.
+
 // Rounds of a loop repeat themselves only while no interrupt can be taken at a boundary
 // (anything pending but IRQ sources masked by the I flag, which cannot change in the
 // loop) and no cycle hook must see the fetches.
@@ -223,13 +224,13 @@ static CPU_INLINE bool Cpu_LoopUndisturbed(void)
              (pending && !(c.p & FLAG_I)) || CpuCycleHook);
 }
 
-// The cycles that rounds of a loop may take at once: as many as leave the budget above 0
-// and the sound unit quiet, none when the loop may be disturbed or the budget does not
-// hold more than least cycles (the shortest round asked about).
-static CPU_INLINE int32_t Cpu_LoopCycles(int32_t least)
+// The cycles that rounds of an undisturbed loop may take at once: as many as leave the
+// budget above 0 and the sound unit quiet; none when the budget does not hold more than
+// least cycles (the shortest round asked about).
+static CPU_INLINE int32_t Cpu_QuietLoopCycles(int32_t least)
 {
     const CpuState &c = cpuState;
-    if (c.budget <= least * CPU_CYCLE_UNITS || !Cpu_LoopUndisturbed())
+    if (c.budget <= least * CPU_CYCLE_UNITS)
         return 0;
     int32_t cycles = apuDueTime - (cpuTimestamp - c.extraCycles);
     // (budget - 1) / 48 by a multiplication: this runs in nearly every slice of a game
@@ -237,6 +238,12 @@ static CPU_INLINE int32_t Cpu_LoopCycles(int32_t least)
     static_assert(CPU_CYCLE_UNITS == 48, "the reciprocal below is that of 48");
     int32_t budgetCycles = int32_t((uint64_t(uint32_t(c.budget - 1)) * 0xAAAAAAABull) >> 37);
     return budgetCycles < cycles ? budgetCycles : cycles;
+}
+
+// The same for any loop: none also when it may be disturbed.
+static CPU_INLINE int32_t Cpu_LoopCycles(int32_t least)
+{
+    return Cpu_LoopUndisturbed() ? Cpu_QuietLoopCycles(least) : 0;
 }
 
 // Passes cycles of a loop at once: time and budget move as the fetches would have moved
@@ -327,7 +334,7 @@ static void Cpu_PassPollingLoop(uint16_t &pc)
     const Cpu_PollingLoop &loop = pollingLoop;
     if (!Cpu_LoopUndisturbed() || !Cpu_PollingLoopHolds(loop))
         return;
-    int32_t cycles = Cpu_LoopCycles(loop.round);
+    int32_t cycles = Cpu_QuietLoopCycles(loop.round);
     if (cycles >= loop.round)
         Cpu_PassRoundsBy(cycles, loop.round, loop.roundReciprocal);
     while (c.budget > 0) {
