@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/apu.h"
+#include "core/apu/apu.h"
 #include "core/driver.h"
 #include "core/host.h"
 #include "cpu/bus.h"

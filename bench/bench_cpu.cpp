@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/apu.h"
+#include "core/apu/apu.h"
 #include "cpu/bus.h"
 #include "cpu/cpu.h"
 

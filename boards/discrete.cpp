@@ -9,7 +9,7 @@
 #include "boards/board.h"
 #include "boards/legacy.h"
 #include "core/cart.h"
-#include "core/ppu.h"
+#include "core/ppu/ppu.h"
 #include "core/state.h"
 #include "cpu/bus.h"
 

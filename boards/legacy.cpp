@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "boards/board.h"
-#include "boards/ines.h"
+#include "formats/ines.h"
 #include "core/cart.h"
 #include "core/cheat.h"
 #include "core/driver.h"
 #include "core/state.h"
-#include "boards/vs.h"
+#include "formats/vs.h"
 #include "cpu/bus.h"
 
 uint8_t *const LegacyRegisterFile = BoardMemoryPool + POOL_REGISTER_FILE;

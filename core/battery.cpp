@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "boards/board.h"
-#include "core/bytes.h"
+#include "core/files/bytes.h"
 #include "core/driver.h"
 #include "core/host.h"
-#include "core/paths.h"
-#include "core/safefile.h"
+#include "core/files/paths.h"
+#include "core/files/safefile.h"
 
 int skipBatteryLoad;
 

@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-#include "core/ppu.h"
+#include "core/ppu/ppu.h"
 #include "cpu/cpu.h"
 
 CartPrgChip PrgChipSlots[CART_CHIP_SLOTS];

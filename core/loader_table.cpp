@@ -2,12 +2,12 @@
 // System. Each loader's row is added here when that loader is built.
 #include "core/driver.h"
 
-#include "boards/ines.h"
+#include "formats/ines.h"
 
 // clang-format off
 const GameLoader GameLoaderTable[] = {
     // name          load
-    { "iNES",        Ines_Load },        // boards/ines.cpp
+    { "iNES",        Ines_Load },        // formats/ines.cpp
     { nullptr,       nullptr },
 };
 // clang-format on

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/bytes.h"
+#include "core/files/bytes.h"
 #include "core/cart.h"
 #include "cpu/cpu.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/apu.h"
+#include "core/apu/apu.h"
 #include "core/cart.h"
 #include "cpu/opcodes.h"
 

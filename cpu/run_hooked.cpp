@@ -4,7 +4,7 @@
 // instruction, and, while a read or write hook is set, a side-effect-free preview of
 // each instruction so that breakpoints fire before it has done anything.
 
-#include "core/apu.h"
+#include "core/apu/apu.h"
 #include "cpu/cpu.h"
 #include "cpu/opcodes.h"
 

@@ -3,8 +3,7 @@
 file(GLOB TOLV_PLAT_SHARED CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/*.cpp)
 file(GLOB TOLV_PLAT_HEADLESS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/headless/*.cpp)
 
-add_library(tolvplat_headless STATIC ${TOLV_PLAT_SHARED} ${TOLV_PLAT_HEADLESS}
-            ${CMAKE_SOURCE_DIR}/platform/plat_anchor.cpp)
+add_library(tolvplat_headless STATIC ${TOLV_PLAT_SHARED} ${TOLV_PLAT_HEADLESS})
 target_include_directories(tolvplat_headless PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tolvplat_headless PRIVATE tolv_warnings)
 target_compile_definitions(tolvplat_headless PUBLIC TOLV_PLAT_HEADLESS=1)
@@ -21,7 +20,7 @@ if(TOLV_FRONTEND)
     endif()
     file(GLOB TOLV_PLAT_SDL CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/sdl/*.cpp)
     add_library(tolvplat_sdl STATIC ${TOLV_PLAT_SHARED} ${TOLV_PLAT_SDL}
-                ${CMAKE_SOURCE_DIR}/platform/plat_anchor.cpp ${TOLV_IMGUI_SDLRENDERER})
+                ${TOLV_IMGUI_SDLRENDERER})
     target_include_directories(tolvplat_sdl PUBLIC ${CMAKE_SOURCE_DIR})
     target_include_directories(tolvplat_sdl PUBLIC /usr/include/imgui/backends)
     target_link_libraries(tolvplat_sdl PUBLIC PkgConfig::SDL2 PkgConfig::IMGUI)

@@ -1,7 +1,7 @@
 // The Famicom 4-player adapter on the expansion port: pads 3 and 4 answer in bit 1 of
 // $4016 and $4017 while the controller-port devices keep bit 0.
 
-#include "core/input.h"
+#include "core/input/input.h"
 #include "cpu/bus.h"
 
 const ExpansionDeviceOps FourPlayerDevice = {

@@ -1,7 +1,7 @@
 // The standard gamepad (with the four-player extension of the four-player adapter that
 // plugs into both controller ports) and its VS UniSystem wiring.
 
-#include "core/input.h"
+#include "core/input/input.h"
 #include "cpu/bus.h"
 
 const PortDeviceOps GamepadDevice = {

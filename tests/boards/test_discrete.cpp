@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "board_images.h"
+#include "support/board_images.h"
 #include "boards/board.h"
-#include "boards/ines.h"
+#include "formats/ines.h"
 #include "boards/legacy.h"
 #include "core/cart.h"
 #include "core/driver.h"
 #include "core/host.h"
-#include "core/ppu.h"
+#include "core/ppu/ppu.h"
 #include "core/state.h"
 
 // A state load re-derives the maps from the registers: scramble what the registers

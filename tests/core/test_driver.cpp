@@ -13,9 +13,9 @@
 
 #include "core/cart.h"
 #include "core/debug.h"
-#include "core/gamefile.h"
+#include "core/files/gamefile.h"
 #include "core/host.h"
-#include "core/video.h"
+#include "core/ppu/video.h"
 #include "cpu/bus.h"
 #include "cpu/cpu.h"
 #include "support/test_rig.h"

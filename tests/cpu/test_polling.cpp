@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/apu.h"
+#include "core/apu/apu.h"
 #include "cpu/bus.h"
 #include "cpu/cpu.h"
 #include "support/test_rig.h"

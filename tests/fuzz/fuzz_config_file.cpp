@@ -1,10 +1,10 @@
 // Config_Load on a configuration file of any bytes (the entry point lives beside the
-// reader, in drivers/common/config_file.cpp, which this program compiles in: the fuzz
+// reader, in frontend/common/config_file.cpp, which this program compiles in: the fuzz
 // programs link the console core only).
 
 #include <string>
 
-#include "drivers/common/config_file.cpp"
+#include "frontend/common/config_file.cpp"
 #include "fuzz/fuzz.h"
 
 static void ConfigFile_AddRecord(std::vector<uint8_t> *file, const std::string &key,

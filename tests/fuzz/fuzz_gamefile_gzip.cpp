@@ -1,7 +1,7 @@
 // GameFile_Open on a gzip file: streamed (kind 1) and read whole for a patch (kind 3),
 // with damaged headers, truncated streams, bad check values and bombs.
 
-#include "core/gamefile.h"
+#include "core/files/gamefile.h"
 #include "fuzz/fuzz.h"
 #include "fuzz/gamefile_exercise.h"
 #include "fuzz/gamefile_fixtures.h"

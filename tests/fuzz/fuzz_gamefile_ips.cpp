@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "core/bytes.h"
-#include "core/gamefile.h"
+#include "core/files/bytes.h"
+#include "core/files/gamefile.h"
 #include "fuzz/fuzz.h"
 #include "fuzz/gamefile_exercise.h"
 #include "fuzz/gamefile_fixtures.h"

@@ -2,7 +2,7 @@
 // sizes and CRCs that lie, truncated and bad deflate data), then every reader operation on
 // the result.
 
-#include "core/gamefile.h"
+#include "core/files/gamefile.h"
 #include "fuzz/fuzz.h"
 #include "fuzz/gamefile_exercise.h"
 #include "fuzz/gamefile_fixtures.h"

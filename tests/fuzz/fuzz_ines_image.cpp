@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/driver.h"
-#include "core/paths.h"
+#include "core/files/paths.h"
 #include "fuzz/fuzz.h"
 
 static std::vector<uint8_t> InesImage_Make(int prg16, int chr8, int mapper, uint8_t flags6,

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "core/driver.h"
-#include "core/palette.h"
-#include "core/paths.h"
+#include "core/ppu/palette.h"
+#include "core/files/paths.h"
 #include "fuzz/fuzz.h"
 
 static void PaletteFile_Check(bool holds, const char *what)

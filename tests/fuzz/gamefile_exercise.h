@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/gamefile.h"
+#include "core/files/gamefile.h"
 
 inline void GameFileFuzz_Check(bool holds, const char *what)
 {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "drivers/windows/msglog.h"
+#include "frontend/msglog.h"
 #include "platform/plat.h"
 #include "platform/plat_ui.h"
 

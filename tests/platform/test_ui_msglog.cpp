@@ -1,6 +1,6 @@
 // The message log ring, its window and the error box, on the headless backend. The log
-// is part of the front end (drivers/windows).
-#include "drivers/windows/msglog.h"
+// is part of the front end (frontend/).
+#include "frontend/msglog.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "drivers/windows/display.h"
-#include "drivers/windows/settings.h"
+#include "frontend/display.h"
+#include "frontend/settings.h"
 #include "platform/plat_test.h"
 #include "platform/plat_ui.h"
 

@@ -1,7 +1,7 @@
 // The UI layer on the SDL backend under X (an Xvfb server is started when DISPLAY is
 // unset): the message log opens in a window of its own and draws its text, and modal
 // dialogs run their nested loop both in their own window and inside the main window.
-#include "drivers/windows/msglog.h"
+#include "frontend/msglog.h"
 
 #include <gtest/gtest.h>
 #include <SDL.h>

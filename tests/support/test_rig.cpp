@@ -7,10 +7,10 @@
 
 #include "core/cart.h"
 #include "core/driver.h"
-#include "core/gamefile.h"
+#include "core/files/gamefile.h"
 #include "core/host.h"
-#include "core/md5.h"
-#include "core/video.h"
+#include "core/files/md5.h"
+#include "core/ppu/video.h"
 #include "cpu/bus.h"
 #include "cpu/cpu.h"
 

@@ -7,14 +7,14 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
-#include "core/apu.h"
-#include "core/bytes.h"
+#include "core/apu/apu.h"
+#include "core/files/bytes.h"
 #include "core/driver.h"
 #include "core/host.h"
-#include "core/input.h"
-#include "core/palette.h"
-#include "core/paths.h"
-#include "core/soundlog.h"
+#include "core/input/input.h"
+#include "core/ppu/palette.h"
+#include "core/files/paths.h"
+#include "core/files/soundlog.h"
 #include "cpu/bus.h"
 #include "cpu/cpu.h"
 

@@ -1,2 +1,0 @@
-file(GLOB TOLV_BOARD_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/boards/*.cpp)
-target_sources(tolvcore PRIVATE ${TOLV_BOARD_SOURCES})

@@ -1,0 +1,260 @@
+// The frame loop: runs the processor in slices of PPU dots, raises the vertical blank
+// and the NMI, renders the 240 visible lines (background by catch-up, sprites at fixed
+// dots) and calls the boards' and the input devices' hook slots at their dots.
+//
+// A frame starts at line 240 (post-render) and lasts linesPerFrame x 341 dots, one dot
+// less every other frame (the pre-render line's odd-frame dot, skipped on both systems
+// and whether or not rendering is on).
+#include <cstring>
+
+#include "boards/mmc5.h"
+#include "formats/nsf.h"
+#include "core/driver.h"
+#include "core/genie.h"
+#include "core/host.h"
+#include "core/ppu/palette.h"
+#include "core/ppu/ppu.h"
+#include "core/ppu/video.h"
+#include "cpu/bus.h"
+#include "cpu/cpu.h"
+
+void (*PpuAddressHook)(uint32_t address);
+void (*LineIrqHook)(void);
+void (*LineEndHook)(void);
+void (*InputLineHook)(uint8_t *line, uint8_t *spriteLine, int32_t lineStartTime,
+                      int32_t pixelsDone);
+int32_t currentScanline = 240;
+int32_t linesPerFrame = 262;
+int32_t EmphasisLineCounts[8];
+Mmc5PpuLinkRecord Mmc5PpuLink;
+
+// The vertical blank ends at dot 0 of the pre-render line: the frame's dots minus the
+// post-render line, the 12 dots before the NMI and the 241 lines from pre-render to the
+// end of line 239 (82,534 = 242 x 341 + 12).
+static constexpr int32_t VBLANK_TAIL_DOTS = 82534;
+static constexpr int32_t VISIBLE_DOTS = 240 * 341;
+
+bool Ppu_Mmc5PathsActive(void)
+{
+    return Mmc5PpuLink.present && gameGenieMode != 1;
+}
+
+void Ppu_SetVideoSystem(int pal)
+{
+    linesPerFrame = pal ? 312 : 262;
+    coreSettings.firstLine = pal ? coreSettings.palFirstLine : coreSettings.ntscFirstLine;
+    coreSettings.lastLine = pal ? coreSettings.palLastLine : coreSettings.ntscLastLine;
+}
+
+void Ppu_CatchUp(void)
+{
+    if (debugPeekActive || !ppuRender.output)
+        return;
+    uint32_t elapsed = (uint32_t)(cpuTimestamp * CPU_CYCLE_UNITS - ppuRender.lineStartTime);
+    uint32_t dot = elapsed / (uint32_t)cpuDotUnits;
+    // Everything past the line's end renders the same.
+    Ppu_RenderBackground(dot > 272 ? 272 : (int32_t)dot);
+}
+
+void Ppu_BeginLine(uint8_t *line)
+{
+    PpuRenderState &r = ppuRender;
+    // 0xFF carries the backdrop bit: pixels not drawn yet can never make a sprite 0 hit.
+    for (int i = 0; i < 256; i++)
+        line[i] = 0xFF;
+    if (InputLineHook)
+        InputLineHook(nullptr, nullptr, 0, 0);
+    r.lineBase = line;
+    r.output = line;
+    r.tilesDone = 0;
+    r.lineStartTime = cpuTimestamp * CPU_CYCLE_UNITS + cpuState.budget;
+    r.verticalPending = 0;
+    // The processor's time lies -budget past the line start; tiles are due there only when
+    // it overdrew by eight dots or more (an instruction, usually a sprite DMA).
+    if (0u - (uint32_t)cpuState.budget >= 8u * (uint32_t)cpuDotUnits)
+        Ppu_CatchUp();
+    r.verticalPending = 1;
+}
+
+static inline bool Ppu_LineIrqWanted(void)
+{
+    // Both pattern tables at $1000 with 8x8 sprites: A12 never falls, no scanline clock.
+    return LineIrqHook && Ppu_RenderingOn() && (ppuState.ctrl & 0x38) != 0x18;
+}
+
+static int Ppu_FinishFrame(int skip)
+{
+    if (skip) {
+        Video_SkipFrameOverlays();
+        return 0;
+    }
+    Video_FinishFrame();
+    return 1;
+}
+
+static void Ppu_RunSkippedLines(void)
+{
+    // Nothing is drawn: the flags are set where a drawn frame would most likely set them.
+    ppuState.status |= 0x20;
+    int32_t y = SpriteRam[0] + 1;
+    if (LineIrqHook) {
+        Cpu_Run(256);
+        currentScanline = 0;
+        for (int32_t line = 0; line < 240; line++) {
+            if (Ppu_RenderingOn() && LineIrqHook)
+                LineIrqHook();
+            if (line == y && (ppuState.mask & 0x10))
+                ppuState.status |= 0x40;
+            Cpu_Run(line == 239 ? 85 : 341);
+            currentScanline++;
+        }
+    } else if (y > 239) {
+        Cpu_Run(VISIBLE_DOTS);
+    } else {
+        Cpu_Run(y * 341);
+        if (ppuState.mask & 0x10)
+            ppuState.status |= 0x40;
+        Cpu_Run((240 - y) * 341);
+    }
+}
+
+static void Ppu_RunDrawnLines(void)
+{
+    PpuRenderState &r = ppuRender;
+    currentScanline = 0;
+    ppuState.emphasisSeen = ppuState.mask >> 5;
+    for (int32_t line = 0; line < 240; line++) {
+        EmphasisLineCounts[ppuState.emphasisSeen & 7]++;
+        if (ppuViewVisible && line == ppuViewRefreshLine && hostServices.PpuView_Refresh)
+            hostServices.PpuView_Refresh(1);
+        if (Mmc5PpuLink.present && Ppu_RenderingOn())
+            Mmc5_ClockScanline(line);
+
+        Cpu_Run(256);                        // dot 256
+        Ppu_RenderBackground(272);
+        if (r.verticalPending) {
+            Ppu_IncrementVertical();
+            r.verticalPending = 0;
+        }
+        Ppu_CheckSprite0Hit(272);
+        r.output = nullptr;
+        Ppu_FinishLine();
+        if (Ppu_RenderingOn())
+            Ppu_EvaluateSprites(line);
+
+        // Horizontal reload at dot 262; the scanline counters see A12 rise at dot 266.
+        if (Ppu_LineIrqWanted()) {
+            Cpu_Run(6);
+            if (Ppu_RenderingOn())
+                ppuState.vramAddr =
+                    (uint16_t)((ppuState.vramAddr & 0xFBE0) | (ppuState.tempAddr & 0x041F));
+            Cpu_Run(4);
+            if (LineIrqHook)
+                LineIrqHook();
+            Cpu_Run(59);                     // dot 325
+        } else {
+            Cpu_Run(6);
+            if (Ppu_RenderingOn())
+                ppuState.vramAddr =
+                    (uint16_t)((ppuState.vramAddr & 0xFBE0) | (ppuState.tempAddr & 0x041F));
+            Cpu_Run(63);                     // dot 325
+            // A hook installed during the line still gets this line's call.
+            if (Ppu_LineIrqWanted())
+                LineIrqHook();
+        }
+
+        if (ppuState.mask & 0x10)
+            Ppu_DrawSprites();
+        if (LineEndHook && Ppu_RenderingOn())
+            LineEndHook();
+
+        currentScanline++;
+        if (currentScanline <= 239)
+            Ppu_BeginLine(FrameBuffer + currentScanline * FRAME_STRIDE);
+        Cpu_Run(16);                         // dot 0 of the next line
+    }
+
+    if (Mmc5PpuLink.present && Ppu_RenderingOn())
+        Mmc5_ClockScanline(240);
+    // The frame's dominant partial emphasis picks the host palette's $40 block.
+    int32_t emphasis = 0, best = 0;
+    for (int32_t e = 1; e <= 6; e++) {
+        if (EmphasisLineCounts[e] > best) {
+            best = EmphasisLineCounts[e];
+            emphasis = e;
+        }
+    }
+    for (int32_t e = 0; e < 8; e++)
+        EmphasisLineCounts[e] = 0;
+    Palette_SetEmphasis((uint8_t)emphasis, 0);
+}
+
+int Ppu_RunFrame(int skip)
+{
+    PpuRenderState &r = ppuRender;
+    if (ppuState.warmupFrames > 0) {
+        // Dead frames after power-on and reset: registers take writes, but there is no
+        // vertical blank, no NMI and no picture.
+        memset(FrameBuffer, 0x80, FRAME_PICTURE_ROWS * FRAME_STRIDE);
+        Cpu_Run(linesPerFrame * 341);
+        ppuState.warmupFrames--;
+        return Ppu_FinishFrame(skip);
+    }
+
+    Cpu_Run(341);                            // line 240
+
+    ppuState.status |= 0x80;
+    ppuState.oamAddr = 0;
+    ppuState.oamWriteCounter = 0;
+    Cpu_Run(12);
+    const bool nsf = loadedGame && loadedGame->kind == GAME_KIND_NSF;
+    if (nsf)
+        Nsf_FrameNmi();
+    else if (ppuState.ctrl & 0x80)
+        Cpu_RequestNmi();
+    Cpu_Run(linesPerFrame * 341 - VBLANK_TAIL_DOTS);
+
+    // Pre-render line.
+    ppuState.status &= 0x1F;
+    Cpu_Run(256);
+    if (Ppu_RenderingOn()) {
+        if (Ppu_LineIrqWanted())
+            LineIrqHook();
+        for (int i = 0; i < 42 && PpuAddressHook; i++) {
+            PpuAddressHook(0x2000);
+            if (PpuAddressHook)
+                PpuAddressHook(0);
+        }
+        if (LineEndHook)
+            LineEndHook();
+    }
+    Cpu_Run(69);                             // dot 325
+    if (Ppu_RenderingOn()) {
+        ppuState.vramAddr = ppuState.tempAddr;
+        if (PpuAddressHook)
+            PpuAddressHook(ppuState.vramAddr & 0x3FFF);
+    }
+    // Line 0 shows no sprites (that includes no sprite 0 hit from a sprite found for the
+    // line below the picture).
+    r.spriteCount = 0;
+    r.sprite0Listed = 0;
+    r.spriteLineValid = 0;
+    r.sprite0X = 256;
+    // Sprite memory may have been set directly between frames (power-on, a state load).
+    r.spriteRamVersion++;
+    Ppu_BeginLine(FrameBuffer);
+    if (nsf || skip)
+        r.output = nullptr;                  // nothing is rendered in this frame
+    Cpu_Run(16 - (ppuState.oddFrame & 1));
+    ppuState.oddFrame ^= 1;
+
+    if (nsf) {
+        Cpu_Run(VISIBLE_DOTS);
+    } else if (skip) {
+        Ppu_RunSkippedLines();
+    } else {
+        Ppu_RunDrawnLines();
+    }
+    r.output = nullptr;
+    return Ppu_FinishFrame(skip);
+}

@@ -1,2 +1,0 @@
-file(GLOB TOLV_CPU_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cpu/*.cpp)
-target_sources(tolvcore PRIVATE ${TOLV_CPU_SOURCES})

@@ -1,2 +1,0 @@
-file(GLOB TOLV_COMMON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/drivers/common/*.cpp)
-target_sources(tolvcommon PRIVATE ${TOLV_COMMON_SOURCES})

@@ -1,1 +1,0 @@
-// Keeps each platform library non-empty while its backends grow.
