@@ -65,7 +65,7 @@ extern uint8_t BoardMemoryPool[BOARD_POOL_SIZE];
 // CHR RAM a loader allocated for an image without CHR data, else null.
 extern uint8_t *loaderChrRam;
 
-// Discrete and latch boards (boards/discrete.cpp).
+// Discrete and latch boards (boards/nintendo/discrete.cpp).
 void Cprom_Init(BoardRecord *record);
 void Cnrom_Init(BoardRecord *record);
 void Nrom128_Init(BoardRecord *record);

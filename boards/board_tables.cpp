@@ -13,9 +13,9 @@ uint8_t *loaderChrRam;
 // clang-format off
 const InesBoardEntry InesBoardTable[] = {
     // mapper  init
-    {   2,     Unrom_Init },                 // discrete.cpp (bank mask of the real chip)
-    {   3,     Cnrom_Init },                 // discrete.cpp
-    {  13,     Cprom_Init },                 // discrete.cpp (16 KiB CHR RAM)
+    {   2,     Unrom_Init },                 // nintendo/discrete.cpp (bank mask of the real chip)
+    {   3,     Cnrom_Init },                 // nintendo/discrete.cpp
+    {  13,     Cprom_Init },                 // nintendo/discrete.cpp (16 KiB CHR RAM)
     {   0,     nullptr },
 };
 
@@ -23,38 +23,38 @@ const InesBoardEntry InesBoardTable[] = {
 static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
 {
     std::array<LegacyInit, 256> table{};
-    table[7] = Board7_Init;                 // discrete.cpp: AxROM
-    table[11] = Board11_Init;               // discrete.cpp
-    table[34] = Board34_Init;               // discrete.cpp
-    table[66] = Board66_Init;               // discrete.cpp: GxROM
-    table[70] = Board70_Init;               // discrete.cpp
-    table[78] = Board78_Init;               // discrete.cpp
-    table[87] = Board87_Init;               // discrete.cpp
-    table[93] = Board93_Init;               // discrete.cpp
-    table[94] = Board94_Init;               // discrete.cpp
-    table[96] = Board96_Init;               // discrete.cpp: CHR RAM banked by name-table fetches
-    table[107] = Board107_Init;             // discrete.cpp
-    table[140] = Board140_Init;             // discrete.cpp
-    table[144] = Board144_Init;             // discrete.cpp: mapper 11 without $8000
-    table[152] = Board152_Init;             // discrete.cpp
-    table[156] = Board156_Init;             // discrete.cpp
-    table[185] = Board185_Init;             // discrete.cpp: CHR enable
+    table[7] = Board7_Init;                 // nintendo/discrete.cpp: AxROM
+    table[11] = Board11_Init;               // nintendo/discrete.cpp
+    table[34] = Board34_Init;               // nintendo/discrete.cpp
+    table[66] = Board66_Init;               // nintendo/discrete.cpp: GxROM
+    table[70] = Board70_Init;               // nintendo/discrete.cpp
+    table[78] = Board78_Init;               // nintendo/discrete.cpp
+    table[87] = Board87_Init;               // nintendo/discrete.cpp
+    table[93] = Board93_Init;               // nintendo/discrete.cpp
+    table[94] = Board94_Init;               // nintendo/discrete.cpp
+    table[96] = Board96_Init;               // nintendo/discrete.cpp: CHR RAM banked by name-table fetches
+    table[107] = Board107_Init;             // nintendo/discrete.cpp
+    table[140] = Board140_Init;             // nintendo/discrete.cpp
+    table[144] = Board144_Init;             // nintendo/discrete.cpp: mapper 11 without $8000
+    table[152] = Board152_Init;             // nintendo/discrete.cpp
+    table[156] = Board156_Init;             // nintendo/discrete.cpp
+    table[185] = Board185_Init;             // nintendo/discrete.cpp: CHR enable
     return table;
 }
 const std::array<LegacyInit, 256> InesLegacyInitTable = Board_BuildLegacyTable();
 
 const UnifBoardEntry UnifBoardTable[] = {
     // name              init               flags
-    { "CPROM",           Cprom_Init,        UNIF_CHR_RAM_16K },  // discrete.cpp
-    { "CNROM",           Cnrom_Init,        0 },                 // discrete.cpp
-    { "GNROM",           Gnrom_Init,        0 },                 // discrete.cpp
-    { "NROM",            Nrom256_Init,      0 },                 // discrete.cpp
-    { "RROM",            Nrom128_Init,      0 },                 // discrete.cpp
-    { "RROM-128",        Nrom128_Init,      0 },                 // discrete.cpp
-    { "NROM-128",        Nrom128_Init,      0 },                 // discrete.cpp
-    { "NROM-256",        Nrom256_Init,      0 },                 // discrete.cpp
-    { "MHROM",           Mhrom_Init,        0 },                 // discrete.cpp
-    { "UNROM",           Unrom_Init,        0 },                 // discrete.cpp
+    { "CPROM",           Cprom_Init,        UNIF_CHR_RAM_16K },  // nintendo/discrete.cpp
+    { "CNROM",           Cnrom_Init,        0 },                 // nintendo/discrete.cpp
+    { "GNROM",           Gnrom_Init,        0 },                 // nintendo/discrete.cpp
+    { "NROM",            Nrom256_Init,      0 },                 // nintendo/discrete.cpp
+    { "RROM",            Nrom128_Init,      0 },                 // nintendo/discrete.cpp
+    { "RROM-128",        Nrom128_Init,      0 },                 // nintendo/discrete.cpp
+    { "NROM-128",        Nrom128_Init,      0 },                 // nintendo/discrete.cpp
+    { "NROM-256",        Nrom256_Init,      0 },                 // nintendo/discrete.cpp
+    { "MHROM",           Mhrom_Init,        0 },                 // nintendo/discrete.cpp
+    { "UNROM",           Unrom_Init,        0 },                 // nintendo/discrete.cpp
     { nullptr,           nullptr,           0 },
 };
 // clang-format on

@@ -7,7 +7,7 @@
 // and whether or not rendering is on).
 #include <cstring>
 
-#include "boards/mmc5.h"
+#include "boards/nintendo/mmc5.h"
 #include "formats/nsf.h"
 #include "core/driver.h"
 #include "core/genie.h"

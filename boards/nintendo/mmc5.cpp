@@ -1,5 +1,5 @@
 // Minimal body until this module is built.
-#include "boards/mmc5.h"
+#include "boards/nintendo/mmc5.h"
 
 void Mmc5_ClockScanline(int line)
 {
