@@ -424,7 +424,8 @@ int App_Main(int argc, char **argv)
     genie &= 1;
     Core_SetGameGenieEnabled(genie);
     fullscreen &= 1;
-    soundon &= 1;
+    soundchoice &= 1;
+    soundon = soundchoice;
     App_CheckSoundSettings();
     Apu_SetVolume(soundvolume);
     Apu_SetQuality(soundquality);

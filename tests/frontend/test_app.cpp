@@ -377,6 +377,30 @@ TEST_F(AppTest, AFailedWindowEndsThroughTheNormalShutDown)
     EXPECT_EQ(genie, 1);
 }
 
+// One run without a sound device runs silent, but the next run has sound again.
+TEST_F(AppTest, ASoundDeviceThatFailsSilencesOnlyThatRun)
+{
+    static int soundAtFrame;
+    soundAtFrame = -1;
+    frameCheck = [](int frame) {
+        if (frame == 1)
+            soundAtFrame = soundon;
+    };
+    PlatTest_FailNext(PLAT_OP_AUDIO_OPEN, PLAT_FAIL);
+    EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
+    EXPECT_EQ(soundAtFrame, 0);
+    EXPECT_NE(Log().find("Error creating DirectSound object."), std::string::npos) << Log();
+    Settings_ResetDefaults();
+    soundchoice = 0;
+    ASSERT_EQ(Config_Load((dir / "tolv98.cfg").c_str(), MAIN_CONFIG_TABLE), 1);
+    EXPECT_EQ(soundchoice, 1);
+
+    Settings_ResetDefaults();
+    framesRun = 0;
+    EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
+    EXPECT_EQ(soundAtFrame, 1);
+}
+
 TEST_F(AppTest, AFailedSaveIsReported)
 {
     safeFileFailCommits = 1;
