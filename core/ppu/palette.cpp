@@ -242,8 +242,8 @@ void Palette_LoadGameFile(void)
         return;
     FILE *file = hostServices.Driver_OpenFile(path, "rb");
     if (file) {
-        // A short file (many palette editors stop at the last colour they changed)
-        // gives the colours it has; the rest are the default palette's.
+        // A short file gives the colours it holds and the default palette the rest, so
+        // no colour is left undefined and the game still gets the file's colours.
         uint8_t rgb[PALETTE_FILE_BYTES];
         memcpy(rgb, PaletteDefault, sizeof rgb);
         int got = Palette_ReadFile(file, rgb);
