@@ -2,9 +2,10 @@
 //   romrun GAME [--frames N] [--until-result] [--max-frames N] [--start-pc HEX]
 //          [--trace FILE] [--press BUTTONS@FRAME[-FRAME]]... [--reset-on-request]
 //          [--ram ADDR:LEN]... [--frame-out FILE.ppm|.png] [--wav FILE.wav] [--pal]
-//          [--sound-rate HZ] [--sound-quality 0|1|2]
+//          [--sound-rate HZ] [--sound-quality 0|1|2] [--disk eject|next@FRAME]...
 // Battery RAM is saved in the "sav" folder beside the program, also when the run is
-// ended by SIGTERM or SIGINT. Exit 0 when it ran, 2 when the game could not be loaded (reason on stderr), 1 on a
+// ended by SIGTERM or SIGINT; so is the written-back disk of a disk game, whose BIOS
+// (disksys.rom) lies beside the program. Exit 0 when it ran, 2 when the game could not be loaded (reason on stderr), 1 on a
 // bad command line.
 
 #include <csignal>
@@ -14,6 +15,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/input/input.h"
 #include "tools/romrun/romrun.h"
 
 static int RomRun_Usage(const char *problem)
@@ -23,7 +25,8 @@ static int RomRun_Usage(const char *problem)
                  "usage: romrun GAME [--frames N] [--until-result] [--max-frames N]\n"
                  "       [--start-pc HEX] [--trace FILE] [--press BUTTONS@FRAME[-FRAME]]...\n"
                  "       [--reset-on-request] [--ram ADDR:LEN]... [--frame-out FILE.ppm|.png]\n"
-                 "       [--wav FILE.wav] [--pal] [--sound-rate HZ] [--sound-quality 0|1|2]\n",
+                 "       [--wav FILE.wav] [--pal] [--sound-rate HZ] [--sound-quality 0|1|2]\n"
+                 "       [--disk eject|next@FRAME]...\n",
                  problem);
     return 1;
 }
@@ -101,6 +104,18 @@ int main(int argc, char **argv)
             if (!RomRun_Number(value("0, 1 or 2"), 10, 0, 2, &n))
                 return RomRun_Usage("--sound-quality takes 0, 1 or 2");
             options.soundQuality = int32_t(n);
+        } else if (arg == "--disk") {
+            // A disk game's commands: eject (or insert) the disk, select the next side.
+            std::string spec = value("eject@FRAME or next@FRAME");
+            size_t at = spec.find('@');
+            std::string what = spec.substr(0, at);
+            int code = what == "eject"  ? CONSOLE_CMD_EJECT_DISK
+                       : what == "next" ? CONSOLE_CMD_NEXT_DISK_SIDE
+                                        : 0;
+            if (at == std::string::npos || !code ||
+                !RomRun_Number(spec.c_str() + at + 1, 10, 0, 100000000, &n))
+                return RomRun_Usage("--disk takes eject@FRAME or next@FRAME");
+            options.diskCommands.emplace_back(int32_t(n), code);
         } else if (arg.size() > 1 && arg[0] == '-') {
             return RomRun_Usage(("unknown option " + arg).c_str());
         } else if (options.game.empty()) {

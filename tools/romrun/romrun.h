@@ -28,6 +28,9 @@ struct RomRunOptions {
     int32_t soundQuality = 0;
     std::string baseDir;                     // battery saves go to <baseDir>/sav; "" none
     bool hookedLoop = false;                 // run the debugger-hooked loop (empty hooks)
+    // Console commands issued before the frame of that number: a disk game's eject or
+    // insert (24) and next side (26).
+    std::vector<std::pair<int32_t, int>> diskCommands;   // frame, command
 };
 
 // Set from a signal handler: the run stops after the current frame and the game is
