@@ -207,7 +207,8 @@ struct PitchCase {
     int quality;
 };
 const PitchCase PitchCases[] = {
-    {0, 44100, 0}, {0, 44100, 1}, {0, 48000, 2}, {1, 48000, 0}, {1, 44100, 2},
+    {0, 44100, 0}, {0, 44100, 1}, {0, 48000, 2}, {0, 96000, 1}, {1, 48000, 0},
+    {1, 44100, 2},
 };
 
 double ToneAmplitude(const std::vector<double> &samples, double rate, double f)
