@@ -120,7 +120,7 @@ int Fds_ReadImage(GameFile *file)
         return 0;
     }
     if (named > FDS_MAX_SIDES)
-        Core_Message(" The disk image names %d sides: only the first %d are read.\n", int(named),
+        Core_Message(" The disk image has %d sides: only the first %d are read.\n", int(named),
                      FDS_MAX_SIDES);
     uint32_t count = named < 1 ? 1 : named > FDS_MAX_SIDES ? FDS_MAX_SIDES : uint32_t(named);
 
@@ -149,7 +149,10 @@ int Fds_ReadImage(GameFile *file)
         Core_Message(" The disk image holds %lld bytes past its %u sides: they are not read.\n",
                      (long long)(fileSize - used), count);
     fdsSideCount = count;
-    Md5_Final(&md5, loadedGame->romMd5);
+    uint8_t digest[16];
+    Md5_Final(&md5, digest);
+    if (loadedGame)
+        std::memcpy(loadedGame->romMd5, digest, sizeof digest);
     return 1;
 }
 

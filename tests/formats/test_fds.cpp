@@ -123,6 +123,7 @@ const ImageCase ImageCases[] = {
     {"headerless, short of one side", [] { return Headerless(65000); }, 1, "cut short"},
     {"headerless, a partial third side", [] { return Headerless(131100); }, 2,
      "100 bytes past its 2 sides"},
+    {"headerless, ten sides", [] { return Headerless(655000); }, 8, "has 10 sides"},
     {"header names 0 sides",
      [] { return FdsTest_Image({FdsTest_BlankSide()}, true, 0); }, 1, "names 0 sides"},
     {"header names 12 sides",
