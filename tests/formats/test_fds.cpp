@@ -18,6 +18,7 @@
 #include "cpu/cpu.h"
 #include "formats/fds.h"
 #include "formats/fds_test_env.h"
+#include "tools/romrun/romrun.h"
 
 namespace {
 
@@ -407,6 +408,29 @@ TEST_F(FdsDrive, CommandsEjectSelectAndInsert)
     Core_Power();                            // power-on puts disk 0 side A back
     EXPECT_EQ(fdsInsertedSide, 0);
     EXPECT_EQ(fdsSelectedSide, 0);
+}
+
+TEST_F(FdsDrive, HeadlessRunnerEjectsTheDiskOnRequest)
+{
+    InstallBios();
+    FdsTest_WriteBytes(GamePath(), TwoSideImage());
+    TestRig_Close();
+    RomRunOptions options;
+    options.game = GamePath();
+    options.baseDir = dir;
+    options.untilResult = true;
+    options.frames = 120;
+    options.soundRate = 0;
+    RomRunResult inserted = RomRun_Run(options);
+    ASSERT_TRUE(inserted.loaded) << inserted.error;
+    EXPECT_EQ(inserted.status, 0);
+    // Ejected before the BIOS looks: it finds no disk.
+    options.diskCommands = {{0, CONSOLE_CMD_EJECT_DISK}};
+    RomRunResult ejected = RomRun_Run(options);
+    ASSERT_TRUE(ejected.loaded) << ejected.error;
+    EXPECT_EQ(ejected.status, 1);
+    Core_Init();                             // the runner shut the core down
+    TestRig_Start();
 }
 
 // ---- Save-state entries and hooks --------------------------------------------------------
