@@ -27,6 +27,7 @@ TEST(InesLoader, RoundsBanksUpWithFillAndLogsTheHeaderCounts)
     TestRig_Start();
     std::vector<uint8_t> image = BoardImage(48, 24, 0);   // 3 x 16 KiB, 3 x 8 KiB
     ASSERT_TRUE(BoardImage_Load(image));
+    EXPECT_EQ(GameEventHook, Ines_GameEvent);   // the rig loads through the real loader
     EXPECT_EQ(inesPrgBanks, 4);
     EXPECT_EQ(inesChrBanks, 4);
     EXPECT_EQ(TestRig_Peek(0x8000), 0);      // first 16 KiB
