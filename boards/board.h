@@ -89,3 +89,13 @@ void Board140_Init(void);
 void Board152_Init(void);
 void Board156_Init(void);
 void Board185_Init(void);
+
+// Konami VRC boards (boards/konami/vrc.cpp).
+void Board21_Init(void);
+void Board22_Init(void);
+void Board23_Init(void);
+void Board25_Init(void);
+void Board27_Init(void);
+void Board73_Init(void);
+void Board75_Init(void);
+void Board151_Init(void);

@@ -25,9 +25,16 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     std::array<LegacyInit, 256> table{};
     table[7] = Board7_Init;                 // nintendo/discrete.cpp: AxROM
     table[11] = Board11_Init;               // nintendo/discrete.cpp
+    table[21] = Board21_Init;               // konami/vrc.cpp: VRC4a/VRC4c
+    table[22] = Board22_Init;               // konami/vrc.cpp: VRC2a
+    table[23] = Board23_Init;               // konami/vrc.cpp: VRC2b/VRC4e
+    table[25] = Board25_Init;               // konami/vrc.cpp: VRC2c/VRC4b/VRC4d
+    table[27] = Board27_Init;               // konami/vrc.cpp: pirate VRC4, scanline counter
     table[34] = Board34_Init;               // nintendo/discrete.cpp
     table[66] = Board66_Init;               // nintendo/discrete.cpp: GxROM
     table[70] = Board70_Init;               // nintendo/discrete.cpp
+    table[73] = Board73_Init;               // konami/vrc.cpp: VRC3
+    table[75] = Board75_Init;               // konami/vrc.cpp: VRC1
     table[78] = Board78_Init;               // nintendo/discrete.cpp
     table[87] = Board87_Init;               // nintendo/discrete.cpp
     table[93] = Board93_Init;               // nintendo/discrete.cpp
@@ -36,6 +43,7 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[107] = Board107_Init;             // nintendo/discrete.cpp
     table[140] = Board140_Init;             // nintendo/discrete.cpp
     table[144] = Board144_Init;             // nintendo/discrete.cpp: mapper 11 without $8000
+    table[151] = Board151_Init;             // konami/vrc.cpp: VS UniSystem VRC1
     table[152] = Board152_Init;             // nintendo/discrete.cpp
     table[156] = Board156_Init;             // nintendo/discrete.cpp
     table[185] = Board185_Init;             // nintendo/discrete.cpp: CHR enable
