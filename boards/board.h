@@ -99,3 +99,7 @@ void Board27_Init(void);
 void Board73_Init(void);
 void Board75_Init(void);
 void Board151_Init(void);
+
+// MMC2 and MMC4 boards (boards/nintendo/mmc2_mmc4.cpp).
+void Mmc2_Init(void);
+void Mmc4_Init(void);

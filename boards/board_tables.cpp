@@ -24,6 +24,8 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
 {
     std::array<LegacyInit, 256> table{};
     table[7] = Board7_Init;                 // nintendo/discrete.cpp: AxROM
+    table[9] = Mmc2_Init;                   // nintendo/mmc2_mmc4.cpp: MMC2, CHR latches
+    table[10] = Mmc4_Init;                  // nintendo/mmc2_mmc4.cpp: MMC4, CHR latches
     table[11] = Board11_Init;               // nintendo/discrete.cpp
     table[21] = Board21_Init;               // konami/vrc.cpp: VRC4a/VRC4c
     table[22] = Board22_Init;               // konami/vrc.cpp: VRC2a
