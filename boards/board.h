@@ -90,6 +90,14 @@ void Board152_Init(void);
 void Board156_Init(void);
 void Board185_Init(void);
 
+// Bandai boards (boards/bandai/bandai.cpp).
+void Board16_Init(void);
+void Board153_Init(void);
+void Board157_Init(void);
+// Rebuilds the Datach barcode stream from 7, 8, 12 or 13 digits (the EAN-8 or EAN-13
+// check digit is always computed, a last digit given is ignored): 1 when accepted, 0 for
+// any other string (null included), which leaves the stream as it was.
+int Datach_EncodeBarcode(const char *digits);
 // Konami VRC boards (boards/konami/vrc.cpp).
 void Board21_Init(void);
 void Board22_Init(void);

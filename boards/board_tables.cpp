@@ -27,6 +27,7 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[9] = Mmc2_Init;                   // nintendo/mmc2_mmc4.cpp: MMC2, CHR latches
     table[10] = Mmc4_Init;                  // nintendo/mmc2_mmc4.cpp: MMC4, CHR latches
     table[11] = Board11_Init;               // nintendo/discrete.cpp
+    table[16] = Board16_Init;               // bandai/bandai.cpp
     table[21] = Board21_Init;               // konami/vrc.cpp: VRC4a/VRC4c
     table[22] = Board22_Init;               // konami/vrc.cpp: VRC2a
     table[23] = Board23_Init;               // konami/vrc.cpp: VRC2b/VRC4e
@@ -47,7 +48,9 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[144] = Board144_Init;             // nintendo/discrete.cpp: mapper 11 without $8000
     table[151] = Board151_Init;             // konami/vrc.cpp: VS UniSystem VRC1
     table[152] = Board152_Init;             // nintendo/discrete.cpp
+    table[153] = Board153_Init;             // bandai/bandai.cpp: 512 KiB PRG
     table[156] = Board156_Init;             // nintendo/discrete.cpp
+    table[157] = Board157_Init;             // bandai/bandai.cpp: Datach, barcode reader
     table[185] = Board185_Init;             // nintendo/discrete.cpp: CHR enable
     return table;
 }
