@@ -98,6 +98,11 @@ void Board157_Init(void);
 // check digit is always computed, a last digit given is ignored): 1 when accepted, 0 for
 // any other string (null included), which leaves the stream as it was.
 int Datach_EncodeBarcode(const char *digits);
+// Jaleco boards (boards/jaleco/jaleco.cpp).
+void Board18_Init(void);
+void Board72_Init(void);
+void Board86_Init(void);
+void Board92_Init(void);
 // Konami VRC boards (boards/konami/vrc.cpp).
 void Board21_Init(void);
 void Board22_Init(void);

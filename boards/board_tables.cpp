@@ -28,6 +28,7 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[10] = Mmc4_Init;                  // nintendo/mmc2_mmc4.cpp: MMC4, CHR latches
     table[11] = Board11_Init;               // nintendo/discrete.cpp
     table[16] = Board16_Init;               // bandai/bandai.cpp
+    table[18] = Board18_Init;               // jaleco/jaleco.cpp: SS88006
     table[21] = Board21_Init;               // konami/vrc.cpp: VRC4a/VRC4c
     table[22] = Board22_Init;               // konami/vrc.cpp: VRC2a
     table[23] = Board23_Init;               // konami/vrc.cpp: VRC2b/VRC4e
@@ -36,10 +37,13 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[34] = Board34_Init;               // nintendo/discrete.cpp
     table[66] = Board66_Init;               // nintendo/discrete.cpp: GxROM
     table[70] = Board70_Init;               // nintendo/discrete.cpp
+    table[72] = Board72_Init;               // jaleco/jaleco.cpp: JF-17
     table[73] = Board73_Init;               // konami/vrc.cpp: VRC3
     table[75] = Board75_Init;               // konami/vrc.cpp: VRC1
     table[78] = Board78_Init;               // nintendo/discrete.cpp
+    table[86] = Board86_Init;               // jaleco/jaleco.cpp: JF-13
     table[87] = Board87_Init;               // nintendo/discrete.cpp
+    table[92] = Board92_Init;               // jaleco/jaleco.cpp: JF-19
     table[93] = Board93_Init;               // nintendo/discrete.cpp
     table[94] = Board94_Init;               // nintendo/discrete.cpp
     table[96] = Board96_Init;               // nintendo/discrete.cpp: CHR RAM banked by name-table fetches
