@@ -277,12 +277,26 @@ static void Vrc_MeasuringHook(int32_t cycles)
         vrcEdges.push_back(vrcCycles);
 }
 
+// "vrc_irq21m" writes control $07: bit 2 (the real chip's cycle mode) is ignored, the
+// counter still runs through the scanline prescaler.
+struct VrcFixture {
+    const char *name;
+    const VrcIrqWiring &wiring;
+};
+static const VrcFixture VrcFixtures[] = {
+    {"vrc_irq21", VrcIrqWirings[0]},
+    {"vrc_irq21m", VrcIrqWirings[0]},
+    {"vrc_irq23", VrcIrqWirings[1]},
+    {"vrc_irq25", VrcIrqWirings[2]},
+};
+
 TEST(Vrc, RunningFixturesSeeOneInterruptEvery256Periods)
 {
-    for (const VrcIrqWiring &w : VrcIrqWirings) {
-        SCOPED_TRACE(w.mapper);
+    for (const VrcFixture &fixture : VrcFixtures) {
+        const VrcIrqWiring &w = fixture.wiring;
+        SCOPED_TRACE(fixture.name);
         TestRig_Start();
-        std::string path = Fixture_Path("vrc_irq" + std::to_string(w.mapper));
+        std::string path = Fixture_Path(fixture.name);
         ASSERT_TRUE(TestRig_LoadImage(path)) << path;
         ASSERT_NE(CpuCycleHook, nullptr);
         vrcBoardHook = CpuCycleHook;
