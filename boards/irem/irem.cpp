@@ -35,7 +35,7 @@ void Board32_WriteRegister(uint32_t a, uint8_t v)
         iremRegs[1] = v;
         Board32_SyncPrg();
         break;
-    case 0x9:                                // bit 1 the PRG mode; bit 0 clear vertical, set horizontal
+    case 0x9:                                // bit 1 PRG mode; bit 0 clear vertical, set horizontal
         iremRegs[0] = (v >> 1) & 1;
         Board32_SyncPrg();
         Legacy_SetMirroringInverted(v & 1);

@@ -42,7 +42,8 @@ void Board18_WriteRegister(uint32_t a, uint8_t v)
     else if (top >= 0xA && top <= 0xD)
         index = int(2 * (top - 0xA) + ((m >> 1) & 1));
     if (index >= 0) {
-        uint8_t &reg = index < 8 ? jalecoRegs[SS88006_CHR + index] : jalecoRegs[SS88006_PRG + index - 8];
+        uint8_t &reg =
+            index < 8 ? jalecoRegs[SS88006_CHR + index] : jalecoRegs[SS88006_PRG + index - 8];
         if (m & 1)
             reg = uint8_t((reg & 0x0F) | ((v & 0xF) << 4));
         else

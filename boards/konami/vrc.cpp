@@ -96,15 +96,38 @@ static uint32_t Vrc25_Fold(uint32_t a)
     return (a & 0xF003) | ((a >> 2) & 3);    // bit 0 = A0 | A2, bit 1 = A1 | A3
 }
 
+// Each row: fold, mask, odd-register bit, high-nibble bit; the swap register's range;
+// latch low, latch high, control, acknowledge; prescaler step and period; the latch writes
+// lower the IRQ, CHR drops bit 0, $FF to $9000 ignored, mirroring at any $9000-$9FFF.
 // clang-format off
-static const VrcWiring VrcWiring21 = { Vrc21_Fold, 0xF006, 4, 2, 0x9002, 0x9006,
-                                       0xF000, 0xF002, 0xF004, 0xF006, 4, 455, false, false, false, false };
-static const VrcWiring VrcWiring22 = { Vrc22_Fold, 0xF003, 1, 2, 0, 0,
-                                       0, 0, 0, 0, 0, 1, false, true, false, true };
-static const VrcWiring VrcWiring23 = { Vrc23_Fold, 0xF003, 2, 1, 0x9001, 0x9003,
-                                       0xF000, 0xF001, 0xF002, 0xF003, 3, 341, true, false, true, false };
-static const VrcWiring VrcWiring25 = { Vrc25_Fold, 0xF003, 1, 2, 0x9001, 0x9001,
-                                       0xF000, 0xF002, 0xF001, 0xF003, 3, 341, false, false, false, false };
+static const VrcWiring VrcWiring21 = {
+    Vrc21_Fold, 0xF006, 4, 2,
+    0x9002, 0x9006,
+    0xF000, 0xF002, 0xF004, 0xF006,
+    4, 455,
+    false, false, false, false,
+};
+static const VrcWiring VrcWiring22 = {
+    Vrc22_Fold, 0xF003, 1, 2,
+    0, 0,
+    0, 0, 0, 0,
+    0, 1,
+    false, true, false, true,
+};
+static const VrcWiring VrcWiring23 = {
+    Vrc23_Fold, 0xF003, 2, 1,
+    0x9001, 0x9003,
+    0xF000, 0xF001, 0xF002, 0xF003,
+    3, 341,
+    true, false, true, false,
+};
+static const VrcWiring VrcWiring25 = {
+    Vrc25_Fold, 0xF003, 1, 2,
+    0x9001, 0x9001,
+    0xF000, 0xF002, 0xF001, 0xF003,
+    3, 341,
+    false, false, false, false,
+};
 // clang-format on
 
 // The PRG slots are whole registers and always mapped together; a CHR register is

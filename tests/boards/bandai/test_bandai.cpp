@@ -71,7 +71,8 @@ TEST_P(BandaiDecode, WriteSelectsTheBankAndSurvivesAStateLoad)
         TestRig_Write(c.address, c.value);
         for (int pass = 0; pass < 2; pass++) {
             SCOPED_TRACE(pass ? "after a state load" : "");
-            EXPECT_EQ(c.probe >= 0x8000 ? TestRig_Peek(c.probe) : TestRig_PatternByte(c.probe), c.bank);
+            int seen = c.probe >= 0x8000 ? TestRig_Peek(c.probe) : TestRig_PatternByte(c.probe);
+            EXPECT_EQ(seen, c.bank);
             Cart_MapPrg32K(0x8000, 1);
             Cart_MapChr8K(3);
             StateRestoreHook(STATE_FORMAT_VERSION);

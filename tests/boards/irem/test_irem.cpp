@@ -162,7 +162,8 @@ TEST(Irem, Mapper77ChrRomBesideChrRamAndItsState)
     TestRig_Write(0x8000, 0x00);
     for (int i = 0; i < stateExtraCount; i++)
         if (!items[size_t(i)].empty())
-            std::memcpy(StateExtraRegistry[i].data, items[size_t(i)].data(), items[size_t(i)].size());
+            std::memcpy(StateExtraRegistry[i].data, items[size_t(i)].data(),
+                        items[size_t(i)].size());
     StateRestoreHook(STATE_FORMAT_VERSION);
     EXPECT_EQ(TestRig_PatternByte(0x0800), 0xA5);
     EXPECT_EQ(TestRig_PatternByte(0x1FFF), 0x5A);

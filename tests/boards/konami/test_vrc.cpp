@@ -36,7 +36,8 @@ static void Vrc_LoadItems(const std::vector<std::vector<uint8_t>> &items)
 {
     for (int i = 0; i < stateExtraCount; i++)
         if (!items[size_t(i)].empty())
-            std::memcpy(StateExtraRegistry[i].data, items[size_t(i)].data(), items[size_t(i)].size());
+            std::memcpy(StateExtraRegistry[i].data, items[size_t(i)].data(),
+                        items[size_t(i)].size());
     ASSERT_NE(StateRestoreHook, nullptr);
     StateRestoreHook(STATE_FORMAT_VERSION);
 }
@@ -308,7 +309,8 @@ TEST(Vrc, RunningFixturesSeeOneInterruptEvery256Periods)
         double period = 256.0 * w.period / w.step; // 29120 cycles on board 21, 29098.7 on 23/25
         for (size_t i = 2; i < vrcEdges.size(); i++)
             EXPECT_NEAR(double(vrcEdges[i] - vrcEdges[i - 1]), period, 12.0) << "interrupt " << i;
-        EXPECT_NEAR(double(vrcEdges.back() - vrcEdges[1]), period * double(vrcEdges.size() - 2), 12.0);
+        EXPECT_NEAR(double(vrcEdges.back() - vrcEdges[1]),
+                    period * double(vrcEdges.size() - 2), 12.0);
         EXPECT_NEAR(TestRig_Peek(0x10), double(vrcEdges.size()), 1.0) << "interrupts taken";
     }
 }
