@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "support/board_images.h"
+#include "support/testroms.h"
 #include "boards/board.h"
 #include "boards/legacy.h"
 #include "core/cart.h"
 #include "core/host.h"
 #include "core/ppu/ppu.h"
+#include "core/ppu/video.h"
 #include "core/state.h"
 #include "formats/ines.h"
 
@@ -144,4 +146,28 @@ TEST(Mmc24, MirroringAndStateRoundTrip)
     EXPECT_EQ(Mmc24_Chr4K(0x1000), 4);
     PpuAddressHook(0x0FE0);
     EXPECT_EQ(Mmc24_Chr4K(0x0000), 3);
+}
+
+// The fixture's row 0: tile $FD at column 4, $FE at column 10, tile 0 elsewhere; bank 2
+// for $FD, bank 3 for $FE (see mmc2_latch.s for the colours).
+TEST(Mmc24, RenderedTilesSwitchTheLatchAndTheTriggerTileComesFromTheNewBank)
+{
+    TestRig_Start();
+    ASSERT_TRUE(TestRig_LoadImage(Fixture_Path("mmc2_latch")));
+    ASSERT_EQ(TestRig_RunFrames(6), 6);
+    auto pixel = [](int column, int y) { return FrameBuffer[y * 256 + column * 8 + 3]; };
+    const uint8_t colour1 = 0x80 | 0x16, colour2 = 0x80 | 0x2A, colour3 = 0x80 | 0x30;
+    for (int y : {0, 4, 7}) {
+        SCOPED_TRACE(y);
+        for (int column = 0; column < 4; column++)
+            EXPECT_EQ(pixel(column, y), colour2) << column; // latch $FE from the row before
+        EXPECT_EQ(pixel(4, y), colour3);     // $FD read from bank 2, already switched
+        for (int column = 5; column < 10; column++)
+            EXPECT_EQ(pixel(column, y), colour1) << column;
+        EXPECT_EQ(pixel(10, y), colour3);    // $FE read from bank 3
+        for (int column = 11; column < 32; column++)
+            EXPECT_EQ(pixel(column, y), colour2) << column;
+    }
+    for (int column = 0; column < 32; column++)
+        EXPECT_EQ(pixel(column, 12), colour2) << column;
 }
