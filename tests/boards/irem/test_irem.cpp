@@ -3,6 +3,7 @@
 // CHR RAM.
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -148,6 +149,13 @@ TEST(Irem, Mapper77ChrRomBesideChrRamAndItsState)
     EXPECT_EQ(ChrPageMap[7], chrRam + 0x1C00);
     EXPECT_EQ(chrPageWritableMask & 0xFC, 0xFC);
     EXPECT_EQ(chrPageWritableMask & 0x03, 0x00);
+
+    for (int i = 0; i < stateExtraCount; i++)
+        for (int j = i + 1; j < stateExtraCount; j++)
+            if (StateExtraRegistry[i].tag && StateExtraRegistry[j].tag) {
+                EXPECT_NE(std::string(StateExtraRegistry[i].tag, 4),
+                          std::string(StateExtraRegistry[j].tag, 4));
+            }
 
     // A state round trip through the registry keeps the tiles drawn in the CHR RAM.
     chrRam[0x0800] = 0xA5;

@@ -442,3 +442,17 @@ TEST(Vrc, Board151TakesWholeChrBytesAndKeepsTheMirroring)
     TestRig_Write(0xA000, 9);
     EXPECT_EQ(TestRig_Peek(0xA000), 9);
 }
+
+TEST(Vrc, StateTagsAreUnique)
+{
+    for (int mapper : {21, 22, 23, 25, 27, 73, 75, 151}) {
+        SCOPED_TRACE(mapper);
+        Vrc_Load(mapper);
+        for (int i = 0; i < stateExtraCount; i++)
+            for (int j = i + 1; j < stateExtraCount; j++)
+                if (StateExtraRegistry[i].tag && StateExtraRegistry[j].tag) {
+                    EXPECT_NE(std::string(StateExtraRegistry[i].tag, 4),
+                              std::string(StateExtraRegistry[j].tag, 4));
+                }
+    }
+}
