@@ -332,7 +332,7 @@ void Board27_WriteRegister(uint32_t a, uint8_t v)
     } else if (m == 0xA000) {
         vrcRegs[VRC_PRG + 1] = v;
     } else if (m == 0x9000) {
-        board27Mirroring = v;
+        board27Mirroring = v & 3;            // never 0xFF, which means none written
         Board27_ApplyMirroring();
         swap = v;
         return;

@@ -356,6 +356,12 @@ TEST(Vrc, Board27PrgModeTakesEffectAtTheNextWrite)
     Vrc_LoadItems(saved);
     EXPECT_EQ(cartMirroring, header);
     EXPECT_EQ(NametableMap[0], NametableMap[1]) << "the board's mirroring after a state load";
+    TestRig_Write(0x9000, 0xFF);             // one-screen high, also after a state load
+    saved = Vrc_SaveItems();
+    TestRig_Write(0x9000, 0x00);
+    Vrc_LoadItems(saved);
+    EXPECT_EQ(NametableMap[0], NametableMap[3]);
+    EXPECT_EQ(NametableMap[0], NametableRam + 1024);
 }
 
 TEST(Vrc, Board27LineCounter)
