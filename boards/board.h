@@ -89,3 +89,38 @@ void Board140_Init(void);
 void Board152_Init(void);
 void Board156_Init(void);
 void Board185_Init(void);
+
+// Bandai boards (boards/bandai/bandai.cpp).
+void Board16_Init(void);
+void Board153_Init(void);
+void Board157_Init(void);
+// Rebuilds the Datach barcode stream from 7, 8, 12 or 13 digits (the EAN-8 or EAN-13
+// check digit is always computed, a last digit given is ignored): 1 when accepted, 0 for
+// any other string (null included), which leaves the stream as it was.
+int Datach_EncodeBarcode(const char *digits);
+
+// Jaleco boards (boards/jaleco/jaleco.cpp).
+void Board18_Init(void);
+void Board72_Init(void);
+void Board86_Init(void);
+void Board92_Init(void);
+
+// Konami VRC boards (boards/konami/vrc.cpp).
+void Board21_Init(void);
+void Board22_Init(void);
+void Board23_Init(void);
+void Board25_Init(void);
+void Board27_Init(void);
+void Board73_Init(void);
+void Board75_Init(void);
+void Board151_Init(void);
+
+// Irem boards (boards/irem/irem.cpp).
+void Board32_Init(void);
+void Board65_Init(void);
+void Board77_Init(void);
+void Board97_Init(void);
+
+// MMC2 and MMC4 boards (boards/nintendo/mmc2_mmc4.cpp).
+void Mmc2_Init(void);
+void Mmc4_Init(void);

@@ -24,20 +24,41 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
 {
     std::array<LegacyInit, 256> table{};
     table[7] = Board7_Init;                 // nintendo/discrete.cpp: AxROM
+    table[9] = Mmc2_Init;                   // nintendo/mmc2_mmc4.cpp: MMC2, CHR latches
+    table[10] = Mmc4_Init;                  // nintendo/mmc2_mmc4.cpp: MMC4, CHR latches
     table[11] = Board11_Init;               // nintendo/discrete.cpp
+    table[16] = Board16_Init;               // bandai/bandai.cpp
+    table[18] = Board18_Init;               // jaleco/jaleco.cpp: SS88006
+    table[21] = Board21_Init;               // konami/vrc.cpp: VRC4a/VRC4c
+    table[22] = Board22_Init;               // konami/vrc.cpp: VRC2a
+    table[23] = Board23_Init;               // konami/vrc.cpp: VRC2b/VRC4e
+    table[25] = Board25_Init;               // konami/vrc.cpp: VRC2c/VRC4b/VRC4d
+    table[27] = Board27_Init;               // konami/vrc.cpp: pirate VRC4, scanline counter
+    table[32] = Board32_Init;               // irem/irem.cpp: G-101
     table[34] = Board34_Init;               // nintendo/discrete.cpp
+    table[65] = Board65_Init;               // irem/irem.cpp: H-3001
     table[66] = Board66_Init;               // nintendo/discrete.cpp: GxROM
     table[70] = Board70_Init;               // nintendo/discrete.cpp
+    table[72] = Board72_Init;               // jaleco/jaleco.cpp: JF-17
+    table[73] = Board73_Init;               // konami/vrc.cpp: VRC3
+    table[75] = Board75_Init;               // konami/vrc.cpp: VRC1
+    table[77] = Board77_Init;               // irem/irem.cpp: CHR ROM and CHR RAM
     table[78] = Board78_Init;               // nintendo/discrete.cpp
+    table[86] = Board86_Init;               // jaleco/jaleco.cpp: JF-13
     table[87] = Board87_Init;               // nintendo/discrete.cpp
+    table[92] = Board92_Init;               // jaleco/jaleco.cpp: JF-19
     table[93] = Board93_Init;               // nintendo/discrete.cpp
     table[94] = Board94_Init;               // nintendo/discrete.cpp
     table[96] = Board96_Init;               // nintendo/discrete.cpp: CHR RAM banked by name-table fetches
+    table[97] = Board97_Init;               // irem/irem.cpp: TAM-S1
     table[107] = Board107_Init;             // nintendo/discrete.cpp
     table[140] = Board140_Init;             // nintendo/discrete.cpp
     table[144] = Board144_Init;             // nintendo/discrete.cpp: mapper 11 without $8000
+    table[151] = Board151_Init;             // konami/vrc.cpp: VS UniSystem VRC1
     table[152] = Board152_Init;             // nintendo/discrete.cpp
+    table[153] = Board153_Init;             // bandai/bandai.cpp: 512 KiB PRG
     table[156] = Board156_Init;             // nintendo/discrete.cpp
+    table[157] = Board157_Init;             // bandai/bandai.cpp: Datach, barcode reader
     table[185] = Board185_Init;             // nintendo/discrete.cpp: CHR enable
     return table;
 }

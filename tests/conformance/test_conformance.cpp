@@ -52,6 +52,9 @@ static const char NO_SUPPRESSION[] = "no suppression by a $2002 read at VBL star
 static const char NO_CONFLICTS[] = "the discrete boards model no bus conflicts: the written value "
                                    "is used as it is";
 static const char OAM_LATCH[] = "$2004 reads return the I/O latch";
+static const char VRC_FOLDED[] = "the VRC2/VRC4 boards answer on the ORed address lines of every wiring "
+                                 "of their mapper number, whatever the submapper, and count their IRQ "
+                                 "only through the scanline prescaler (no cycle mode)";
 
 // clang-format off
 static const ConformanceRow ConformanceTable[] = {
@@ -190,6 +193,10 @@ static const ConformanceRow ConformanceTable[] = {
       0x6f0a1364b246f4ddull },   // "066 CNROM 32K CHR ROM OK ... 0000"
     { "nes-test-roms/holydiverbatman/M7_P128K.nes",                          SCREEN,  600, PASS,  0, "", false,
       0xf18478eac331d807ull },   // "007 A*ROM 128K PRG ROM ... 0000"
+    { "nes-test-roms/holydiverbatman/M9_P128K_C64K.nes",                     SCREEN,  600, PASS,  0, "", false,
+      0xbfc8bf3637661947ull },   // "009 PNROM (MMC2) ... 64K CHR ROM OK ... 0000"
+    { "nes-test-roms/holydiverbatman/M10_P128K_C64K_W8K.nes",                SCREEN,  600, PASS,  0, "", false,
+      0xa96177d0e8d4d3fdull },   // "010 F*ROM (MMC4) ... 64K CHR ROM OK ... 0000"
     { "nes-test-roms/holydiverbatman/M66_P64K_C16K_V.nes",                   SCREEN,  600, XFAIL, 0,
       "mapper 66 takes writes to $6000-$7FFF as register writes too (its RAM test switches "
       "banks)", false, 0xeba2cf9d6d9ce325ull },
@@ -211,6 +218,20 @@ static const ConformanceRow ConformanceTable[] = {
       0x0d4c7ed124c34bebull },
     { "nes-test-roms/7_test/7_test_2.nes",                                   SCREEN,  600, XFAIL, 0, NO_CONFLICTS, false,
       0x0d4c7ed124c34bebull },
+    { "nes-test-roms/m22chrbankingtest/0-127.nes",                           SCREEN, 2045, PASS,  0, "", false,
+      0x62e097d1adcae711ull },   // "127", the last bank, after 000-126 in order, 16 frames each
+    { "nes-test-roms/vrctest/vrctest21s1.nes",                               SCREEN,  600, XFAIL, 0, VRC_FOLDED, false,
+      0xfb114bca8fdb5ab4ull },   // "ASIC: VRC4  PCB: LEGACY EMU  MAPPER: 21"
+    { "nes-test-roms/vrctest/vrctest22.nes",                                 SCREEN,  600, XFAIL, 0, VRC_FOLDED, false,
+      0x88d3854e52032a22ull },   // "ASIC: ???  PCB: ???  MAPPER: 22"
+    { "nes-test-roms/vrctest/vrctest23s1.nes",                               SCREEN,  600, XFAIL, 0, VRC_FOLDED, false,
+      0x32e921afa167fbd8ull },   // "ASIC: VRC4  PCB: ???  MAPPER: ??"
+    { "nes-test-roms/vrctest/vrctest23s2.nes",                               SCREEN,  600, XFAIL, 0, VRC_FOLDED, false,
+      0x32e921afa167fbd8ull },   // the same picture as submapper 1
+    { "nes-test-roms/vrctest/vrctest25s1.nes",                               SCREEN,  600, XFAIL, 0, VRC_FOLDED, false,
+      0x4628a31a4bf815acull },   // "ASIC: VRC4  PCB: LEGACY EMU  MAPPER: 25"
+    { "nes-test-roms/vrctest/vrctest25s2.nes",                               SCREEN,  600, XFAIL, 0, VRC_FOLDED, false,
+      0x4628a31a4bf815acull },   // the same picture as submapper 1
     { "nes-test-roms/bntest/bntest_aorom.nes",                               SCREEN,  600, PASS,  0, "", false,
       0xe5342dd8b1b81b6cull },   // "Accessible PRG banks: 0123456789ABCDEF"
     { "nes-test-roms/bntest/bntest_h.nes",                                   SCREEN,  600, PASS,  0, "", false,
