@@ -27,8 +27,10 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[11] = Board11_Init;               // nintendo/discrete.cpp
     table[34] = Board34_Init;               // nintendo/discrete.cpp
     table[66] = Board66_Init;               // nintendo/discrete.cpp: GxROM
+    table[69] = Board69_Init;               // sunsoft/fme7.cpp: FME-7 with its sound
     table[70] = Board70_Init;               // nintendo/discrete.cpp
     table[78] = Board78_Init;               // nintendo/discrete.cpp
+    table[85] = Board85_Init;               // konami/vrc7.cpp: VRC7 with its FM chip
     table[87] = Board87_Init;               // nintendo/discrete.cpp
     table[93] = Board93_Init;               // nintendo/discrete.cpp
     table[94] = Board94_Init;               // nintendo/discrete.cpp
