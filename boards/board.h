@@ -100,4 +100,8 @@ void Fme7_InitNsfSound(void);
 // chip up to now at low quality (nothing calls it: the chip renders at the frame flush).
 void Board85_Init(void);
 void Vrc7_InitNsfSound(void);
+// The board's FM chip: null before the first power-on, after close, and when it could not
+// be created (the data port then drops its writes and nothing is rendered).
+struct FmChip;
+extern FmChip *vrc7Fm;
 void Vrc7Sound_RenderLowQuality(void);

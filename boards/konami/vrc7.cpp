@@ -31,10 +31,10 @@ static uint8_t *const vrc7Registers = LegacyRegisterFile;
 // The IRQ prescaler, 3 per CPU cycle, one count every 341 (a scanline); state entry
 // "V7PS", since it decides when the next IRQ comes.
 static int32_t vrc7Prescaler;
-// Not saved: the FM register address of the last address-port write, the chip (null
-// when it could not be created), and the low-quality samples of this frame rendered.
+// Not saved: the FM register address of the last address-port write, the chip, and the
+// low-quality samples of this frame rendered.
 static uint8_t vrc7FmAddress;
-static FmChip *vrc7Fm;
+FmChip *vrc7Fm;
 static int32_t vrc7RenderPos;
 
 constexpr uint32_t VRC7_FM_CLOCK = 3579545;
