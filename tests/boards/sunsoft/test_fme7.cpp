@@ -14,6 +14,8 @@
 #include "cpu/cpu.h"
 #include "formats/ines.h"
 #include "support/board_images.h"
+#include "support/testroms.h"
+#include "tools/romrun/romrun.h"
 
 namespace {
 
@@ -291,6 +293,30 @@ TEST(Fme7Sound, PlaysThroughWholeFramesAtEveryQuality)
             high = samples[i] > high ? samples[i] : high;
         }
         EXPECT_GT(high - low, 1500) << "quality " << quality << ": " << low << " to " << high;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The counter through the processor's own loops, with the sound generator playing: the
+// fast loop tells the counter of every fetch's cycles exactly as the hooked loop does.
+TEST(Fme7Program, CounterTimesItsIrqInBothRunLoops)
+{
+    for (bool hooked : { false, true }) {
+        RomRunOptions options;
+        options.game = Fixture_Path("fme7_irq");
+        options.frames = 60;
+        options.untilResult = true;
+        options.soundQuality = 1;
+        options.hookedLoop = hooked;
+        options.ramDumps.push_back({ 0x6010, 2 });
+        RomRunResult run = RomRun_Run(options);
+        ASSERT_TRUE(run.loaded) << run.error;
+        EXPECT_EQ(run.status, 0) << (hooked ? "hooked loop" : "fast loop") << ": rounds "
+                                 << int(run.ram[0][0]) + 256 * run.ram[0][1];
+        EXPECT_GT(run.soundEnergy, 0u);
     }
 }
 
