@@ -127,6 +127,7 @@ static void Fme7_RestoreState(int version)
 {
     (void)version;                           // the banks came back through the records
     Fme7_MapWindow();
+    LegacyIrqState.counter &= 0xFFFF;        // a state is outside input: 16 bits
 }
 
 // ---- Sound -----------------------------------------------------------------------------

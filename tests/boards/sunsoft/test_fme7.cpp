@@ -1,6 +1,7 @@
 // The FME-7 board (mapper 69) on bank-numbered images, its cycle-counting IRQ and the
 // square-wave sound generator rendered into the sound unit's buffers.
 
+#include <cstdint>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -168,6 +169,10 @@ TEST(Fme7Board, CounterRaisesTheIrqOnceAndStops)
     Fme7_Command(13, 0x01);
     CpuCycleHook(1);
     EXPECT_TRUE(Fme7_IrqPending());
+
+    LegacyIrqState.counter = INT32_MIN + 0x1234;   // a forged state: the counter is 16 bits
+    StateRestoreHook(STATE_FORMAT_VERSION);
+    EXPECT_EQ(LegacyIrqState.counter, 0x1234);
 }
 
 TEST(Fme7Board, EveryIrqRegisterAcknowledges)
