@@ -16,7 +16,7 @@
 static const char *const BenchPrograms[] = {
     "nes-audio-tests/test_vrc7.nes",         // VRC7: FM notes through the whole run
     "nes-audio-tests/patch_vrc7.nes",
-    "nes-audio-tests/sweep_5b.nes",          // FME-7: a square sweep
+    "nes-audio-tests/db_5b.nes",             // FME-7: tones of the 5B between APU ones
 };
 
 int main(int argc, char **argv)
