@@ -124,3 +124,19 @@ void Board97_Init(void);
 // MMC2 and MMC4 boards (boards/nintendo/mmc2_mmc4.cpp).
 void Mmc2_Init(void);
 void Mmc4_Init(void);
+
+// Sunsoft FME-7 (boards/sunsoft/fme7.cpp). Fme7_InitNsfSound: the sound generator alone,
+// for the NSF player ($C000-$DFFF address, $E000-$FFFF data).
+void Board69_Init(void);
+void Fme7_InitNsfSound(void);
+
+// Konami VRC7 (boards/konami/vrc7.cpp). Vrc7_InitNsfSound: the FM chip alone, for the NSF
+// player (ports at $9010-$901F and $9030-$903F). Vrc7Sound_RenderLowQuality renders the
+// chip up to now at low quality (nothing calls it: the chip renders at the frame flush).
+void Board85_Init(void);
+void Vrc7_InitNsfSound(void);
+// The board's FM chip: null before the first power-on, after close, and when it could not
+// be created (the data port then drops its writes and nothing is rendered).
+struct FmChip;
+extern FmChip *vrc7Fm;
+void Vrc7Sound_RenderLowQuality(void);

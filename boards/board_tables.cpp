@@ -38,12 +38,14 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[34] = Board34_Init;               // nintendo/discrete.cpp
     table[65] = Board65_Init;               // irem/irem.cpp: H-3001
     table[66] = Board66_Init;               // nintendo/discrete.cpp: GxROM
+    table[69] = Board69_Init;               // sunsoft/fme7.cpp: FME-7 with its sound
     table[70] = Board70_Init;               // nintendo/discrete.cpp
     table[72] = Board72_Init;               // jaleco/jaleco.cpp: JF-17
     table[73] = Board73_Init;               // konami/vrc.cpp: VRC3
     table[75] = Board75_Init;               // konami/vrc.cpp: VRC1
     table[77] = Board77_Init;               // irem/irem.cpp: CHR ROM and CHR RAM
     table[78] = Board78_Init;               // nintendo/discrete.cpp
+    table[85] = Board85_Init;               // konami/vrc7.cpp: VRC7 with its FM chip
     table[86] = Board86_Init;               // jaleco/jaleco.cpp: JF-13
     table[87] = Board87_Init;               // nintendo/discrete.cpp
     table[92] = Board92_Init;               // jaleco/jaleco.cpp: JF-19

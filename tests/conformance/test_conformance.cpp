@@ -238,6 +238,9 @@ static const ConformanceRow ConformanceTable[] = {
       0xabb442d173081f14ull },
     { "nes-test-roms/bntest/bntest_v.nes",                                   SCREEN,  600, PASS,  0, "", false,
       0x82f18253c1c7eaccull },
+    { "nes-test-roms/fme7acktest-r1/fme7acktest.nes",                        SCREEN,  300, XFAIL, 0,
+      "all three FME-7 IRQ registers acknowledge: every one of the six ways shows \"Acked\" "
+      "(a PowerPak acknowledges only $0D=$00 and $0D=$80)", false, 0xaeedc401252c17eeull },
 };
 // clang-format on
 
