@@ -66,7 +66,9 @@ static std::string Mmc1Test_Nametables(void)
 {
     std::string pages;
     for (int i = 0; i < 4; i++)
-        pages += NametableMap[i] == NametableRam ? 'A' : NametableMap[i] == NametableRam + 1024 ? 'B' : '?';
+        pages += NametableMap[i] == NametableRam          ? 'A'
+                 : NametableMap[i] == NametableRam + 1024 ? 'B'
+                                                          : '?';
     return pages;
 }
 
@@ -423,11 +425,17 @@ TEST(Mmc1Unif, BoardsHaveTheirRowsAndTheirMemory)
         BoardInit init;
         bool wram, chrRam, battery;
     } rows[] = {
-        { "SAROM", Sarom_Init, true, false, true },   { "SBROM", Sbrom_Init, false, false, false },
-        { "SCROM", Scrom_Init, false, false, false }, { "SEROM", Serom_Init, false, false, false },
-        { "SGROM", Sgrom_Init, false, true, false },  { "SKROM", Skrom_Init, true, false, true },
-        { "SLROM", Slrom_Init, false, false, false }, { "SL1ROM", Sl1rom_Init, false, false, false },
-        { "SNROM", Snrom_Init, true, true, true },    { "SOROM", Sorom_Init, true, true, true },
+        // name     init         WRAM   CHR RAM battery area
+        { "SAROM",  Sarom_Init,  true,  false, true },
+        { "SBROM",  Sbrom_Init,  false, false, false },
+        { "SCROM",  Scrom_Init,  false, false, false },
+        { "SEROM",  Serom_Init,  false, false, false },
+        { "SGROM",  Sgrom_Init,  false, true,  false },
+        { "SKROM",  Skrom_Init,  true,  false, true },
+        { "SLROM",  Slrom_Init,  false, false, false },
+        { "SL1ROM", Sl1rom_Init, false, false, false },
+        { "SNROM",  Snrom_Init,  true,  true,  true },
+        { "SOROM",  Sorom_Init,  true,  true,  true },
     };
     ASSERT_TRUE(Mmc1Test_Load(256, 128));
     for (const auto &expected : rows) {

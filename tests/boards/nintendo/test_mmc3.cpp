@@ -89,6 +89,7 @@ struct Mmc3BankCase {
 };
 
 // 256 KiB PRG (32 banks of 8 KiB) and 256 KiB CHR.
+// clang-format off
 static const Mmc3BankCase Mmc3BankCases[] = {
     { "power-on", {},
       { 0, 1, 30, 31 }, { 0, 1, 2, 3, 4, 5, 6, 7 } },
@@ -98,7 +99,8 @@ static const Mmc3BankCase Mmc3BankCases[] = {
       { 30, 1, 9, 31 }, { 0, 1, 2, 3, 4, 5, 6, 7 } },
     { "R6 written in PRG mode 1", { { 0x8000, 0x46 }, { 0x8001, 17 } },
       { 30, 1, 17, 31 }, { 0, 1, 2, 3, 4, 5, 6, 7 } },
-    { "2 KiB banks ignore bit 0", { { 0x8000, 0 }, { 0x8001, 0x21 }, { 0x8000, 1 }, { 0x8001, 0x40 } },
+    { "2 KiB banks ignore bit 0",
+      { { 0x8000, 0 }, { 0x8001, 0x21 }, { 0x8000, 1 }, { 0x8001, 0x40 } },
       { 0, 1, 30, 31 }, { 0x20, 0x21, 0x40, 0x41, 4, 5, 6, 7 } },
     { "1 KiB banks R2-R5", { { 0x8000, 2 }, { 0x8001, 0x90 }, { 0x8000, 5 }, { 0x8001, 0xF3 } },
       { 0, 1, 30, 31 }, { 0, 1, 2, 3, 0x90, 5, 6, 0xF3 } },
@@ -111,6 +113,7 @@ static const Mmc3BankCase Mmc3BankCases[] = {
     { "PRG banks wrap at the chip", { { 0x8000, 6 }, { 0x8001, 0x25 } },
       { 5, 1, 30, 31 }, { 0, 1, 2, 3, 4, 5, 6, 7 } },
 };
+// clang-format on
 
 void PrintTo(const Mmc3BankCase &row, std::ostream *out)
 {
