@@ -25,17 +25,17 @@ struct Mmc1Registers {
 };
 static_assert(sizeof(Mmc1Registers) == 4, "DREG is four contiguous bytes");
 
-Mmc1Registers mmc1Regs;
+static Mmc1Registers mmc1Regs;
 // The serial buffer and the bits received (0-4). Saved (tags "SHFV", "SHFC") so that a
 // state taken in the middle of a five-write sequence finishes it correctly.
-uint8_t mmc1ShiftValue;
-uint8_t mmc1ShiftCount;
+static uint8_t mmc1ShiftValue;
+static uint8_t mmc1ShiftCount;
 // CPU time of the last accepted reset write (bit 7 set); "LRST".
-uint64_t mmc1LastResetWrite;
+static uint64_t mmc1LastResetWrite;
 
-constexpr uint32_t MMC1_WRAM_PRESENT = 1, MMC1_WRAM_BATTERY = 2, MMC1_WRAM_16K = 4;
-uint32_t mmc1WramFlags;
-int32_t mmc1WramAlwaysEnabled;               // iNES 155: bit 4 of prg does not disable WRAM
+static constexpr uint32_t MMC1_WRAM_PRESENT = 1, MMC1_WRAM_BATTERY = 2, MMC1_WRAM_16K = 4;
+static uint32_t mmc1WramFlags;
+static int32_t mmc1WramAlwaysEnabled;        // iNES 155: bit 4 of prg does not disable WRAM
 
 // The board's memory is static, so setting a board up never fails for want of memory.
 static uint8_t Mmc1WramStore[16384];
@@ -45,13 +45,13 @@ static uint32_t mmc1WramSize;
 static uint8_t *mmc1ChrRam;                  // null without the board's own CHR RAM
 
 // Null unless iNES 105 sets them; when set they replace the core's CHR or PRG mapping.
-void (*Mmc1ChrBankHook)(uint32_t address, int32_t bank);
-void (*Mmc1PrgBankHook)(uint32_t address, int32_t bank);
+static void (*Mmc1ChrBankHook)(uint32_t address, int32_t bank);
+static void (*Mmc1PrgBankHook)(uint32_t address, int32_t bank);
 
 // iNES 105: the last value passed to its CHR hook and the timer. Saved ("C105", "T105"),
 // since both drive banks and the IRQ.
-uint8_t control105;
-int32_t timer105;
+static uint8_t control105;
+static int32_t timer105;
 
 static uint64_t Mmc1_Now(void)
 {
