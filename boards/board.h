@@ -140,3 +140,19 @@ void Vrc7_InitNsfSound(void);
 struct FmChip;
 extern FmChip *vrc7Fm;
 void Vrc7Sound_RenderLowQuality(void);
+
+// MMC1 boards (boards/nintendo/mmc1.cpp).
+void Board1_Init(BoardRecord *record);
+void Board105_Init(BoardRecord *record);
+void Board155_Init(BoardRecord *record);
+void Sarom_Init(BoardRecord *record);
+void Sbrom_Init(BoardRecord *record);
+void Scrom_Init(BoardRecord *record);
+void Serom_Init(BoardRecord *record);
+void Sgrom_Init(BoardRecord *record);
+void Skrom_Init(BoardRecord *record);
+void Slrom_Init(BoardRecord *record);
+void Sl1rom_Init(BoardRecord *record);
+void Snrom_Init(BoardRecord *record);
+void Sorom_Init(BoardRecord *record);
+// The plain MMC3 boards' inits are declared with the core (boards/nintendo/mmc3.h).

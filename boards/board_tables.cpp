@@ -3,6 +3,7 @@
 // lives; rows join as their boards are built.
 
 #include "boards/board.h"
+#include "boards/nintendo/mmc3.h"
 
 #include <array>
 #include <cstring>
@@ -13,9 +14,13 @@ uint8_t *loaderChrRam;
 // clang-format off
 const InesBoardEntry InesBoardTable[] = {
     // mapper  init
+    {   1,     Board1_Init },                // nintendo/mmc1.cpp (16 KiB WRAM for five games)
     {   2,     Unrom_Init },                 // nintendo/discrete.cpp (bank mask of the real chip)
     {   3,     Cnrom_Init },                 // nintendo/discrete.cpp
+    {   4,     Mmc3_InitStandardBoard },     // nintendo/mmc3.cpp
     {  13,     Cprom_Init },                 // nintendo/discrete.cpp (16 KiB CHR RAM)
+    { 105,     Board105_Init },              // nintendo/mmc1.cpp (two halves and a timer)
+    { 155,     Board155_Init },              // nintendo/mmc1.cpp (WRAM never disabled)
     {   0,     nullptr },
 };
 
@@ -68,6 +73,25 @@ const std::array<LegacyInit, 256> InesLegacyInitTable = Board_BuildLegacyTable()
 
 const UnifBoardEntry UnifBoardTable[] = {
     // name              init               flags
+    { "HKROM",           Hkrom_Init,        0 },                 // nintendo/mmc3.cpp (1 KiB WRAM)
+    { "SAROM",           Sarom_Init,        0 },                 // nintendo/mmc1.cpp
+    { "SBROM",           Sbrom_Init,        0 },                 // nintendo/mmc1.cpp
+    { "SCROM",           Scrom_Init,        0 },                 // nintendo/mmc1.cpp
+    { "SEROM",           Serom_Init,        0 },                 // nintendo/mmc1.cpp
+    { "SGROM",           Sgrom_Init,        0 },                 // nintendo/mmc1.cpp
+    { "SKROM",           Skrom_Init,        0 },                 // nintendo/mmc1.cpp
+    { "SLROM",           Slrom_Init,        0 },                 // nintendo/mmc1.cpp
+    { "SL1ROM",          Sl1rom_Init,       0 },                 // nintendo/mmc1.cpp
+    { "SNROM",           Snrom_Init,        0 },                 // nintendo/mmc1.cpp
+    { "SOROM",           Sorom_Init,        0 },                 // nintendo/mmc1.cpp (16 KiB WRAM)
+    { "TGROM",           Tgrom_Init,        0 },                 // nintendo/mmc3.cpp (CHR RAM)
+    { "TR1ROM",          Tfrom_Init,        UNIF_FOUR_SCREEN },  // nintendo/mmc3.cpp
+    { "TEROM",           Terom_Init,        0 },                 // nintendo/mmc3.cpp
+    { "TFROM",           Tfrom_Init,        0 },                 // nintendo/mmc3.cpp
+    { "TLROM",           Tlrom_Init,        0 },                 // nintendo/mmc3.cpp
+    { "TKROM",           Tkrom_Init,        0 },                 // nintendo/mmc3.cpp
+    { "TSROM",           Tsrom_Init,        0 },                 // nintendo/mmc3.cpp
+    { "TVROM",           Tlrom_Init,        UNIF_FOUR_SCREEN },  // nintendo/mmc3.cpp
     { "CPROM",           Cprom_Init,        UNIF_CHR_RAM_16K },  // nintendo/discrete.cpp
     { "CNROM",           Cnrom_Init,        0 },                 // nintendo/discrete.cpp
     { "GNROM",           Gnrom_Init,        0 },                 // nintendo/discrete.cpp

@@ -56,6 +56,9 @@ static const char VRC_FOLDED[] = "the VRC2/VRC4 boards answer on the ORed addres
                                  "of their mapper number, whatever the submapper, and count their IRQ "
                                  "only through the scanline prescaler (no cycle mode)";
 
+static const char MMC3_LINES[] = "the MMC3's IRQ counter is clocked once per rendered line by the "
+                                 "frame loop, never by A12 changes through $2006 or $2007";
+
 // clang-format off
 static const ConformanceRow ConformanceTable[] = {
     // path under testroms/                                                  via    frames expect failsWith reason
@@ -95,6 +98,7 @@ static const ConformanceRow ConformanceTable[] = {
     { "nes-test-roms/cpu_reset/ram_after_reset.nes",                         P6000R, 3600, PASS,  0, "", false },
     { "nes-test-roms/cpu_reset/registers.nes",                               P6000R, 3600, XFAIL, 2,
       "reset leaves S as it was (0 after power-on) and forces P to $04", false },
+    { "nes-test-roms/instr_timing/instr_timing.nes",                        P6000,  3600, PASS,  0, "", false },  // MMC1
     // ---- picture unit ----
     { "nes-test-roms/ppu_vbl_nmi/rom_singles/01-vbl_basics.nes",           P6000,  3600, XFAIL, 7, ODD_DOT, false },
     { "nes-test-roms/ppu_vbl_nmi/rom_singles/02-vbl_set_time.nes",         P6000,  3600, XFAIL, 1, SLICES, false },
@@ -106,6 +110,7 @@ static const ConformanceRow ConformanceTable[] = {
     { "nes-test-roms/ppu_vbl_nmi/rom_singles/08-nmi_off_timing.nes",       P6000,  3600, XFAIL, 1, NMI_DOTS, false },
     { "nes-test-roms/ppu_vbl_nmi/rom_singles/09-even_odd_frames.nes",      P6000,  3600, XFAIL, 2, ODD_DOT, false },
     { "nes-test-roms/ppu_vbl_nmi/rom_singles/10-even_odd_timing.nes",      P6000,  3600, XFAIL, 2, ODD_DOT, false },
+    { "nes-test-roms/ppu_vbl_nmi/ppu_vbl_nmi.nes",                         P6000,  3600, XFAIL, 1, ODD_DOT, false },  // MMC1
     { "nes-test-roms/oam_read/oam_read.nes",                               P6000,  3600, XFAIL, 1, OAM_LATCH, false },
     { "nes-test-roms/ppu_open_bus/ppu_open_bus.nes",                       P6000,  3600, XFAIL, 3, "no open-bus decay", false },
     { "nes-test-roms/cpu_dummy_writes/cpu_dummy_writes_oam.nes",           P6000,  3600, XFAIL, 2, OAM_LATCH, false },
@@ -157,6 +162,7 @@ static const ConformanceRow ConformanceTable[] = {
     { "nes-test-roms/apu_test/rom_singles/6-irq_flag_timing.nes",            P6000,  3600, XFAIL, 2, NO_JITTER, false },
     { "nes-test-roms/apu_test/rom_singles/7-dmc_basics.nes",                 P6000,  3600, XFAIL, 8, DMC_FLAG, false },
     { "nes-test-roms/apu_test/rom_singles/8-dmc_rates.nes",                  P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/apu_test/apu_test.nes",                                 P6000,  3600, XFAIL, 1, LENGTH_28, false },  // MMC1
     { "nes-test-roms/blargg_apu_2005.07.30/01.len_ctr.nes",                  PF0,    1800, PASS,  0, "", false },
     { "nes-test-roms/blargg_apu_2005.07.30/02.len_table.nes",                PF0,    1800, XFAIL, 2, LENGTH_28, false },
     { "nes-test-roms/blargg_apu_2005.07.30/03.irq_flag.nes",                 PF0,    1800, XFAIL, 6, FRAME_IRQ_4017, false },
@@ -241,6 +247,33 @@ static const ConformanceRow ConformanceTable[] = {
     { "nes-test-roms/fme7acktest-r1/fme7acktest.nes",                        SCREEN,  300, XFAIL, 0,
       "all three FME-7 IRQ registers acknowledge: every one of the six ways shows \"Acked\" "
       "(a PowerPak acknowledges only $0D=$00 and $0D=$80)", false, 0xaeedc401252c17eeull },
+
+    { "nes-test-roms/holydiverbatman/M1_P128K.nes",                          SCREEN,  600, XFAIL, 0,
+      "MMC1 work RAM is disabled by $E000 bit 4 only; SNROM's $A000 bit 4 does not disable it "
+      "(detailed result 4000)", false, 0x2e091239d9a99b25ull },
+    { "nes-test-roms/holydiverbatman/M1_P128K_C128K.nes",                    SCREEN,  600, PASS,  0, "", false,
+      0x17c0aa117399bc47ull },   // "001 SKROM (MMC1) ... 128K CHR ROM OK ... 0000"
+    { "nes-test-roms/holydiverbatman/M1_P128K_C32K_S8K.nes",                 SCREEN,  600, PASS,  0, "", false,
+      0x15b573b1e6cccf0dull },   // "001 SJROM (MMC1) ... 0000" (no battery file yet)
+    { "nes-test-roms/holydiverbatman/M1_P128K_C32K_W8K.nes",                 SCREEN,  600, PASS,  0, "", false,
+      0x15b573b1e6cccf0dull },
+    { "nes-test-roms/holydiverbatman/M1_P512K_S8K.nes",                      SCREEN,  600, PASS,  0, "", false,
+      0x82d1b7c7b3bd07cfull },   // "001 SUROM (MMC1) 512K PRG ROM ... 0000"
+    { "nes-test-roms/holydiverbatman/M4_P128K.nes",                          SCREEN,  600, XFAIL, 0,
+      "the MMC3's work RAM is always readable and writable: $A001 is stored, not obeyed "
+      "(detailed result 2000)", false, 0xdbc75c93fb6cc4cfull },
+    { "nes-test-roms/serom/serom.nes",                                       SCREEN,  600, XFAIL, 0,
+      "a mapper-1 image is a plain MMC1: its PRG modes switch 16 KiB halves also on a 32 KiB "
+      "board (NES 2.0 submappers are not read)", false, 0xda22f6c23f8889f5ull },
+    { "nes-test-roms/scrolltest/scroll.nes",                                 SCREEN,  600, PASS,  0, "", false,
+      0x50fde8503a555e7aull },   // MMC1: the tile field and "MULTIDIRECTIONAL SCROLLING TEST"
+    { "nes-test-roms/mmc3_test_2/rom_singles/1-clocking.nes",                P6000,  3600, XFAIL, 3, MMC3_LINES, false },
+    { "nes-test-roms/mmc3_test_2/rom_singles/2-details.nes",                 P6000,  3600, XFAIL, 2, MMC3_LINES, false },
+    { "nes-test-roms/mmc3_test_2/rom_singles/3-A12_clocking.nes",            P6000,  3600, XFAIL, 4, MMC3_LINES, false },
+    { "nes-test-roms/mmc3_test_2/rom_singles/4-scanline_timing.nes",         P6000,  3600, XFAIL, 14, MMC3_LINES, false },
+    { "nes-test-roms/mmc3_test_2/rom_singles/5-MMC3.nes",                    P6000,  3600, XFAIL, 2,
+      "a latch of 0 fires once, not at every clock; the counter is never clocked through $2006", false },
+    { "nes-test-roms/mmc3_test_2/rom_singles/6-MMC3_alt.nes",                P6000,  3600, XFAIL, 2, MMC3_LINES, false },
 };
 // clang-format on
 
