@@ -490,6 +490,7 @@ void Apu_AfterStateLoad(int version)
     // loops for a long time: bring them back to what the hardware can hold.
     s.frameStep &= 3;
     s.frameMode &= 3;
+    s.irqStatus &= 0xC0;                     // only the two IRQ flags exist
     s.enabled &= 0x1F;
     s.noiseShift &= 0x7FFF;
     s.dmcBitCounter &= 7;
