@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include <sys/stat.h>
 #include <zlib.h>
@@ -219,7 +220,8 @@ RomRunResult RomRun_Run(const RomRunOptions &options)
     }
     if (!options.baseDir.empty()) {
         Paths_SetBaseDir(options.baseDir.c_str());
-        mkdir((options.baseDir + "/sav").c_str(), 0755);
+        std::error_code error;
+        std::filesystem::create_directories(options.baseDir + "/sav", error);
     }
     Core_SetPalPreference(options.pal ? 1 : 0);
     Apu_SetRate(options.soundRate);
