@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/apu/apu.h"
+#include "core/cart.h"
 #include "core/debug.h"
 #include "core/driver.h"
 #include "core/files/bytes.h"
@@ -600,3 +601,73 @@ TEST_F(StateSlots, SelectingShowsTheBarWhichCountsDown)
     EXPECT_EQ(stateCurrentSlot, 9);
     EXPECT_EQ(stateSlotBarTimer, 0);
 }
+
+// ---- Every built board ------------------------------------------------------------------
+
+namespace {
+
+// What a board's registers decide: the 8 KiB PRG banks, the 1 KiB CHR pages and the
+// name-table pages.
+std::vector<uintptr_t> BoardView(void)
+{
+    std::vector<uintptr_t> view;
+    for (uint16_t a = 0x8000; a >= 0x8000; a = uint16_t(a + 0x2000))
+        view.push_back(TestRig_Peek(a));
+    for (uint16_t a = 0; a < 0x2000; a += 0x400)
+        view.push_back(TestRig_PatternByte(a));
+    for (uint8_t *page : NametableMap)
+        view.push_back(uintptr_t(page));
+    return view;
+}
+
+void BoardWrites(uint8_t value)
+{
+    // The registers of the built boards answer at $6000-$7FFF or $8000-$FFFF (mapper 156
+    // at $C000-$C014); $FFF0
+    // holds the last bank's number, so boards with bus conflicts see the value through.
+    for (uint16_t a : {0x6000, 0x7FFD, 0x7FFE, 0x7FFF, 0x8000, 0xC000, 0xC004, 0xC010, 0xC014,
+                       0xFFF0})
+        TestRig_Write(a, value);
+}
+
+} // namespace
+
+class BoardStates : public testing::TestWithParam<int> {};
+
+TEST_P(BoardStates, RegistersComeBackWithTheirBanksAndNoTagIsRegisteredTwice)
+{
+    TestRig_Start();
+    int mapper = GetParam();
+    ASSERT_TRUE(TestRig_LoadImageBytes(TestRig_BankedImage(256, mapper == 13 ? 0 : 128, mapper, 0)))
+        << headlessHost.messages;
+    BoardWrites(0x5B);
+    std::vector<uintptr_t> saved = BoardView();
+    Bytes file = Capture();
+    BoardWrites(0xA4);
+    if (mapper != 0 && mapper != 13) {       // no registers; the same blank CHR RAM pages
+        EXPECT_NE(BoardView(), saved) << "mapper " << mapper << ": the writes changed nothing";
+    }
+    ASSERT_EQ(State_ReadMemory(file.data(), file.size(), 1), 1) << headlessHost.messages;
+    EXPECT_EQ(BoardView(), saved) << "mapper " << mapper;
+    EXPECT_EQ(Capture(), file) << "mapper " << mapper;
+
+    std::vector<std::string> keys;
+    for (const Section &s : Sections(file)) {
+        if (s.type != 16)
+            continue;
+        for (size_t at = s.offset; at < s.offset + s.size;) {
+            uint32_t size = Mem_ReadLe32(&file[at + 4]);
+            std::string key = std::string(reinterpret_cast<const char *>(&file[at]), 4) + "/" +
+                              std::to_string(size);
+            EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 0)
+                << "mapper " << mapper << " registers " << key << " twice";
+            keys.push_back(key);
+            at += 8 + size;
+        }
+    }
+    TestRig_Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Built, BoardStates,
+                         testing::Values(0, 2, 3, 7, 11, 13, 34, 66, 70, 78, 87, 93, 94, 96, 107,
+                                         140, 144, 152, 156, 185));
