@@ -90,6 +90,17 @@ static CPU_INLINE void Cpu_SettleApu(void)
     }
 }
 
+// Before a cycle hook: up to the moment before the fetch that charged cycles, which no
+// fetch has reported yet. Passing them as quiet would step over whatever falls due in them.
+static CPU_INLINE void Cpu_SettleApuBefore(int32_t cycles)
+{
+    int32_t reported = cpuTimestamp - cycles;
+    if (reported != apuSyncTime) {
+        Apu_PassQuietCycles(reported - apuSyncTime);
+        apuSyncTime = reported;
+    }
+}
+
 // After a handler or hook: it may have changed what can fall due.
 static CPU_INLINE void Cpu_MeasureApuRoom(void)
 {
@@ -476,7 +487,10 @@ static __attribute__((noinline)) void Cpu_RunFastFrom(uint16_t pc)
         cpuTimestamp += base;
         c.budget -= base * CPU_CYCLE_UNITS;
         if (CpuCycleHook) {
-            Cpu_SettleApu();
+            // The hook hears of this fetch's cycles before the sound unit does, as in the
+            // hooked loop: the sound unit is brought up to the moment before the fetch
+            // only, and the fetch reports its cycles to it below.
+            Cpu_SettleApuBefore(cycles);
             CpuCycleHook(cycles);
             Cpu_MeasureApuRoom();
         }
