@@ -115,15 +115,15 @@ TEST_F(RomRunStates, AStateThatCannotBeLoadedStopsTheRunWithItsReason)
 
 TEST_F(RomRunStates, TheCoresReportsReachStderr)
 {
-    // A board that is not built (MMC3, mapper 4): the error the window would show.
-    std::vector<uint8_t> image = {'N', 'E', 'S', 0x1A, 2, 1, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    // A mapper number no board answers (98): the error the window would show.
+    std::vector<uint8_t> image = {'N', 'E', 'S', 0x1A, 2, 1, 0x20, 0x60, 0, 0, 0, 0, 0, 0, 0, 0};
     image.resize(16 + 2 * 16384 + 8192, 0);
-    std::string path = dir + "/mmc3.nes";
+    std::string path = dir + "/unknown.nes";
     FILE *out = std::fopen(path.c_str(), "wb");
     std::fwrite(image.data(), 1, image.size(), out);
     std::fclose(out);
     RunOutput run = RomRun(path + " --base-dir " + dir + " --frames 2", dir);
-    EXPECT_NE(run.err.find("error: iNES mapper #4 is not supported at all."), std::string::npos)
+    EXPECT_NE(run.err.find("error: iNES mapper #98 is not supported at all."), std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("Mapper:  4"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Mapper:  98"), std::string::npos) << run.err;
 }
