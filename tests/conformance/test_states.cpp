@@ -9,6 +9,7 @@
 // its renderer clocks (what the game can see and the frames are).
 // Battery saves of every run go to a folder of its own.
 
+#include <cctype>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +47,9 @@ static const StateGameRow StateGameTable[] = {
     { "fff/fff.nes",                           "UNROM" },
     { "yun/yun.nes",                           "CNROM" },
     { "lala/lala.nes",                         "GNROM (mapper 66)" },
+    { "novathesquirrel/novathesquirrel.nes",   "MMC1" },
+    { "bladebuster/BladeBuster.nes",           "MMC3" },
+    { "nesdoug-hello-mmc3/hello_mmc3.nes",     "MMC3" },
 };
 // clang-format on
 
@@ -101,18 +105,20 @@ std::string RomRun_Lines(const std::string &arguments)
 
 // The state with what is no part of the machine's course blanked: the noise channel's
 // shift register ("NREG" of the sound unit), which the low-quality renderer clocks by
-// its own unsaved phase, and the spare rows 240-255 of the frame copy, where the
-// background renderer's overrun of earlier frames stays behind.
+// its own unsaved phase, the MMC1's last reset-write time ("LRST", which a load sets to 0
+// by design: CPU time restarts its comparison), and the spare rows 240-255 of the frame
+// copy, where the background renderer's overrun of earlier frames stays behind.
 Bytes Comparable(Bytes state)
 {
     size_t at = STATE_HEADER_BYTES;
     while (at + 5 <= state.size()) {
         uint32_t size = uint32_t(state[at + 1] | state[at + 2] << 8 | state[at + 3] << 16 |
                                  uint32_t(state[at + 4]) << 24);
-        if (state[at] == STATE_SECTION_SOUND) {
+        if (state[at] == STATE_SECTION_SOUND || state[at] == STATE_SECTION_EXTRA) {
+            const char *blank = state[at] == STATE_SECTION_SOUND ? "NREG" : "LRST";
             for (size_t e = at + 5; e + 8 <= at + 5 + size && e + 8 <= state.size();) {
                 uint32_t bytes = uint32_t(state[e + 4] | state[e + 5] << 8);
-                if (std::memcmp(&state[e], "NREG", 4) == 0)
+                if (std::memcmp(&state[e], blank, 4) == 0)
                     std::fill(state.begin() + long(e + 8), state.begin() + long(e + 8 + bytes), 0);
                 e += 8 + bytes;
             }
@@ -134,7 +140,11 @@ std::string Quoted(const std::string &text)
 std::string StateGame_Name(const testing::TestParamInfo<StateGameRow> &info)
 {
     std::string name = info.param.path;
-    return name.substr(0, name.find('/'));
+    name = name.substr(0, name.find('/'));
+    for (char &c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
 }
 
 } // namespace
