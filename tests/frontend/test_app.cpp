@@ -324,7 +324,7 @@ TEST_F(AppTest, AnUnwritableProgramFolderKeepsEverythingInTheUsersFolder)
             Mem_Free(path);
         }
     };
-    EXPECT_EQ(Run({ "-gg", "1", TOLV_DEMO_IMAGE }), 0);
+    EXPECT_EQ(Run({ "-noicon", "0", TOLV_DEMO_IMAGE }), 0);
     EXPECT_TRUE(std::filesystem::is_regular_file(user / "tolv98.cfg"));
     for (const char *folder : { "cheats", "gameinfo", "sav", "qxs", "snaps" })
         EXPECT_TRUE(std::filesystem::is_directory(user / folder)) << folder;
@@ -337,7 +337,7 @@ TEST_F(AppTest, AnUnwritableProgramFolderKeepsEverythingInTheUsersFolder)
     Settings_ResetDefaults();
     framesRun = 0;
     EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
-    EXPECT_EQ(genie, 1);
+    EXPECT_EQ(sicon, 0);                     // the setting came back from the user's folder
 
     // Without XDG_DATA_HOME the user's folder is ~/.local/share/tolvane, made whole.
     {
