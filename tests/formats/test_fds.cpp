@@ -533,4 +533,62 @@ TEST_F(FdsRegistersTest, RestoreBringsLoadedNumbersIntoRange)
     EXPECT_EQ(NametableMap[2], NametableMap[0]);
 }
 
+// ---- Through the state file ----------------------------------------------------------------
+
+// The data of the entry with this tag in a state's bytes, or null.
+uint8_t *EntryData(std::vector<uint8_t> &state, const char *tag, uint32_t size)
+{
+    for (size_t i = STATE_HEADER_BYTES; i + 8 + size <= state.size(); i++) {
+        if (std::memcmp(&state[i], tag, 4) == 0 &&
+            (uint32_t(state[i + 4]) | uint32_t(state[i + 5]) << 8 |
+             uint32_t(state[i + 6]) << 16 | uint32_t(state[i + 7]) << 24) == size)
+            return &state[i + 8];
+    }
+    return nullptr;
+}
+
+TEST_F(FdsDrive, StatesHoldDifferencesAndBringTheDiskBack)
+{
+    InstallBios();
+    ASSERT_TRUE(LoadDisk(TwoSideImage()));
+    ASSERT_EQ(TestRig_RunUntilResult(120).status, 0);
+    std::vector<uint8_t> written = SideBytes(0);
+    std::vector<uint8_t> state;
+    ASSERT_EQ(State_WriteMemory(&state), 1);
+    EXPECT_EQ(SideBytes(0), written);        // saving leaves the disk as it is
+    uint8_t *ddt0 = EntryData(state, "DDT0", FDS_SIDE_SIZE);
+    uint8_t *ddt1 = EntryData(state, "DDT1", FDS_SIDE_SIZE);
+    ASSERT_TRUE(ddt0 && ddt1);
+    for (int i = 0; i < FDS_SIDE_SIZE; i++) {
+        ASSERT_EQ(ddt0[i], written[i] ^ FdsPristineSides[0][i]) << i;
+        ASSERT_EQ(ddt1[i], 0) << i;          // side B was never written
+    }
+
+    WriteOneByte(0xEE);
+    ASSERT_EQ(State_ReadMemory(state.data(), state.size(), 1), 1);
+    EXPECT_EQ(SideBytes(0), written);
+
+    // A state without disk entries (another game's) leaves the disk alone.
+    std::vector<uint8_t> other = state;
+    ddt0 = EntryData(other, "DDT0", FDS_SIDE_SIZE);
+    ddt1 = EntryData(other, "DDT1", FDS_SIDE_SIZE);
+    std::memcpy(ddt0 - 8, "XXX0", 4);
+    std::memcpy(ddt1 - 8, "XXX1", 4);
+    WriteOneByte(0xEE);
+    written = SideBytes(0);
+    ASSERT_EQ(State_ReadMemory(other.data(), other.size(), 1), 1);
+    EXPECT_EQ(SideBytes(0), written);
+
+    // A crafted side number and position are brought into range.
+    uint8_t *inserted = EntryData(state, "INDI", 1);
+    uint8_t *position = EntryData(state, "DPTR", 4);
+    ASSERT_TRUE(inserted && position);
+    *inserted = 7;
+    std::memset(position, 0xFF, 3);
+    position[3] = 0x7F;
+    ASSERT_EQ(State_ReadMemory(state.data(), state.size(), 1), 1);
+    EXPECT_EQ(fdsInsertedSide, FDS_NO_SIDE);
+    EXPECT_EQ(fdsDiskPosition, FDS_SIDE_SIZE - 1);
+}
+
 } // namespace
