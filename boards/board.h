@@ -89,3 +89,10 @@ void Board140_Init(void);
 void Board152_Init(void);
 void Board156_Init(void);
 void Board185_Init(void);
+
+// Taito boards (boards/taito/taito.cpp).
+void Board33_Init(void);
+void Board48_Init(void);
+void Board80_Init(void);
+void Board82_Init(void);
+void Board207_Init(void);

@@ -25,10 +25,14 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     std::array<LegacyInit, 256> table{};
     table[7] = Board7_Init;                 // nintendo/discrete.cpp: AxROM
     table[11] = Board11_Init;               // nintendo/discrete.cpp
+    table[33] = Board33_Init;               // taito/taito.cpp: TC0190
     table[34] = Board34_Init;               // nintendo/discrete.cpp
+    table[48] = Board48_Init;               // taito/taito.cpp: TC0190V
     table[66] = Board66_Init;               // nintendo/discrete.cpp: GxROM
     table[70] = Board70_Init;               // nintendo/discrete.cpp
     table[78] = Board78_Init;               // nintendo/discrete.cpp
+    table[80] = Board80_Init;               // taito/taito.cpp: X1-005
+    table[82] = Board82_Init;               // taito/taito.cpp: X1-017
     table[87] = Board87_Init;               // nintendo/discrete.cpp
     table[93] = Board93_Init;               // nintendo/discrete.cpp
     table[94] = Board94_Init;               // nintendo/discrete.cpp
@@ -39,6 +43,7 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[152] = Board152_Init;             // nintendo/discrete.cpp
     table[156] = Board156_Init;             // nintendo/discrete.cpp
     table[185] = Board185_Init;             // nintendo/discrete.cpp: CHR enable
+    table[207] = Board207_Init;             // taito/taito.cpp: X1-005, name table by CHR bit 7
     return table;
 }
 const std::array<LegacyInit, 256> InesLegacyInitTable = Board_BuildLegacyTable();
