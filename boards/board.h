@@ -96,3 +96,9 @@ void Board48_Init(void);
 void Board80_Init(void);
 void Board82_Init(void);
 void Board207_Init(void);
+
+// Sunsoft boards other than the FME-7 (boards/sunsoft/sunsoft.cpp).
+void Board67_Init(void);
+void Board68_Init(void);
+void Board89_Init(void);
+void Board184_Init(void);

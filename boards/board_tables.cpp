@@ -29,11 +29,14 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[34] = Board34_Init;               // nintendo/discrete.cpp
     table[48] = Board48_Init;               // taito/taito.cpp: TC0190V
     table[66] = Board66_Init;               // nintendo/discrete.cpp: GxROM
+    table[67] = Board67_Init;               // sunsoft/sunsoft.cpp: Sunsoft-3
+    table[68] = Board68_Init;               // sunsoft/sunsoft.cpp: Sunsoft-4
     table[70] = Board70_Init;               // nintendo/discrete.cpp
     table[78] = Board78_Init;               // nintendo/discrete.cpp
     table[80] = Board80_Init;               // taito/taito.cpp: X1-005
     table[82] = Board82_Init;               // taito/taito.cpp: X1-017
     table[87] = Board87_Init;               // nintendo/discrete.cpp
+    table[89] = Board89_Init;               // sunsoft/sunsoft.cpp: Sunsoft-2
     table[93] = Board93_Init;               // nintendo/discrete.cpp
     table[94] = Board94_Init;               // nintendo/discrete.cpp
     table[96] = Board96_Init;               // nintendo/discrete.cpp: CHR RAM banked by name-table fetches
@@ -42,6 +45,7 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[144] = Board144_Init;             // nintendo/discrete.cpp: mapper 11 without $8000
     table[152] = Board152_Init;             // nintendo/discrete.cpp
     table[156] = Board156_Init;             // nintendo/discrete.cpp
+    table[184] = Board184_Init;             // sunsoft/sunsoft.cpp: Sunsoft-1
     table[185] = Board185_Init;             // nintendo/discrete.cpp: CHR enable
     table[207] = Board207_Init;             // taito/taito.cpp: X1-005, name table by CHR bit 7
     return table;
