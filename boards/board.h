@@ -102,3 +102,9 @@ void Board67_Init(void);
 void Board68_Init(void);
 void Board89_Init(void);
 void Board184_Init(void);
+
+// Namco 108-family boards (boards/namco/namco.cpp).
+void Board76_Init(void);
+void Board88_Init(void);
+void Board95_Init(BoardRecord *record);
+void Board154_Init(void);

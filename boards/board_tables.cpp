@@ -16,6 +16,7 @@ const InesBoardEntry InesBoardTable[] = {
     {   2,     Unrom_Init },                 // nintendo/discrete.cpp (bank mask of the real chip)
     {   3,     Cnrom_Init },                 // nintendo/discrete.cpp
     {  13,     Cprom_Init },                 // nintendo/discrete.cpp (16 KiB CHR RAM)
+    {  95,     Board95_Init },               // namco/namco.cpp: name table by CHR bank bits
     {   0,     nullptr },
 };
 
@@ -32,10 +33,12 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[67] = Board67_Init;               // sunsoft/sunsoft.cpp: Sunsoft-3
     table[68] = Board68_Init;               // sunsoft/sunsoft.cpp: Sunsoft-4
     table[70] = Board70_Init;               // nintendo/discrete.cpp
+    table[76] = Board76_Init;               // namco/namco.cpp
     table[78] = Board78_Init;               // nintendo/discrete.cpp
     table[80] = Board80_Init;               // taito/taito.cpp: X1-005
     table[82] = Board82_Init;               // taito/taito.cpp: X1-017
     table[87] = Board87_Init;               // nintendo/discrete.cpp
+    table[88] = Board88_Init;               // namco/namco.cpp: Namco 118
     table[89] = Board89_Init;               // sunsoft/sunsoft.cpp: Sunsoft-2
     table[93] = Board93_Init;               // nintendo/discrete.cpp
     table[94] = Board94_Init;               // nintendo/discrete.cpp
@@ -44,6 +47,7 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[140] = Board140_Init;             // nintendo/discrete.cpp
     table[144] = Board144_Init;             // nintendo/discrete.cpp: mapper 11 without $8000
     table[152] = Board152_Init;             // nintendo/discrete.cpp
+    table[154] = Board154_Init;             // namco/namco.cpp: Namco 118, one screen
     table[156] = Board156_Init;             // nintendo/discrete.cpp
     table[184] = Board184_Init;             // sunsoft/sunsoft.cpp: Sunsoft-1
     table[185] = Board185_Init;             // nintendo/discrete.cpp: CHR enable
