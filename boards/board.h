@@ -90,6 +90,11 @@ void Board152_Init(void);
 void Board156_Init(void);
 void Board185_Init(void);
 
+// FFE copier boards (boards/misc/ffe.cpp).
+void Board6_Init(void);
+void Board8_Init(void);
+void Board17_Init(void);
+
 // Taito boards (boards/taito/taito.cpp).
 void Board33_Init(void);
 void Board48_Init(void);

@@ -24,8 +24,11 @@ const InesBoardEntry InesBoardTable[] = {
 static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
 {
     std::array<LegacyInit, 256> table{};
+    table[6] = Board6_Init;                 // misc/ffe.cpp: FFE F4xxx
     table[7] = Board7_Init;                 // nintendo/discrete.cpp: AxROM
+    table[8] = Board8_Init;                 // misc/ffe.cpp: FFE F3xxx
     table[11] = Board11_Init;               // nintendo/discrete.cpp
+    table[17] = Board17_Init;               // misc/ffe.cpp: FFE F8xxx
     table[33] = Board33_Init;               // taito/taito.cpp: TC0190
     table[34] = Board34_Init;               // nintendo/discrete.cpp
     table[48] = Board48_Init;               // taito/taito.cpp: TC0190V
