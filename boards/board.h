@@ -102,6 +102,12 @@ void Board80_Init(void);
 void Board82_Init(void);
 void Board207_Init(void);
 
+// Disk-game conversion boards (boards/misc/disk_conversions.cpp).
+void Board40_Init(void);
+void Board42_Init(void);
+void Board43_Init(void);
+void Board50_Init(void);
+
 // Sunsoft boards other than the FME-7 (boards/sunsoft/sunsoft.cpp).
 void Board67_Init(void);
 void Board68_Init(void);

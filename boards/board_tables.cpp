@@ -31,7 +31,11 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[17] = Board17_Init;               // misc/ffe.cpp: FFE F8xxx
     table[33] = Board33_Init;               // taito/taito.cpp: TC0190
     table[34] = Board34_Init;               // nintendo/discrete.cpp
+    table[40] = Board40_Init;               // misc/disk_conversions.cpp
+    table[42] = Board42_Init;               // misc/disk_conversions.cpp
+    table[43] = Board43_Init;               // misc/disk_conversions.cpp
     table[48] = Board48_Init;               // taito/taito.cpp: TC0190V
+    table[50] = Board50_Init;               // misc/disk_conversions.cpp
     table[66] = Board66_Init;               // nintendo/discrete.cpp: GxROM
     table[67] = Board67_Init;               // sunsoft/sunsoft.cpp: Sunsoft-3
     table[68] = Board68_Init;               // sunsoft/sunsoft.cpp: Sunsoft-4
