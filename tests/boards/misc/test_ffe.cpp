@@ -7,6 +7,7 @@
 #include "boards/board.h"
 #include "boards/misc/board_case.h"
 #include "cpu/cpu.h"
+#include "support/testroms.h"
 
 static bool Ffe_IrqPending(void)
 {
@@ -133,4 +134,14 @@ TEST(FfeBoards, Mapper6ChrRomModeAndItsBankSurviveAStateLoad)
     ASSERT_TRUE(BoardImage_Load(BoardImage(256, 64, 6)));
     BoardCase_RoundTrip([] { TestRig_Write(0x8000, 0x02); });
     EXPECT_EQ(TestRig_PatternByte(0x0400), 1);
+}
+
+// A copier image whose trainer, run from the work RAM at $7000, starts the counter; the
+// program counts its loop passes until the one IRQ and checks that no second one comes.
+TEST(FfeBoards, TrainerStartsTheCounterWhichInterruptsOnce)
+{
+    TestRig_Start();
+    ASSERT_TRUE(TestRig_LoadImage(Fixture_Path("ffe_trainer_irq"))) << headlessHost.messages;
+    TestRigResult result = TestRig_RunUntilResult(120);
+    EXPECT_EQ(result.status, 0) << TestRig_Describe(result);
 }
