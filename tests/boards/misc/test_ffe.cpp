@@ -145,3 +145,32 @@ TEST(FfeBoards, TrainerStartsTheCounterWhichInterruptsOnce)
     TestRigResult result = TestRig_RunUntilResult(120);
     EXPECT_EQ(result.status, 0) << TestRig_Describe(result);
 }
+
+// A header wrong about the trainer shifts the data by 512 bytes: the image still loads as
+// the header says, and the log names the likely fault.
+TEST(FfeBoards, AHeaderWrongAboutTheTrainerIsReported)
+{
+    TestRig_Start();                         // the bit, but no trainer in the file
+    ASSERT_TRUE(BoardImage_Load(BoardImage(32, 8, 17, INES_TRAINER)));
+    EXPECT_NE(headlessHost.messages.find("trainer bit, but the file is 512 bytes short"),
+              std::string::npos)
+        << headlessHost.messages;
+
+    TestRig_Start();                         // a trainer the header does not declare
+    std::vector<uint8_t> image = BoardImage(32, 8, 17);
+    image.insert(image.begin() + 16, 512, uint8_t(0xEA));
+    ASSERT_TRUE(BoardImage_Load(image));
+    EXPECT_NE(headlessHost.messages.find("512 bytes more than its header says"),
+              std::string::npos)
+        << headlessHost.messages;
+    EXPECT_EQ(TestRig_Peek(0x8000), 0xEA);   // loaded as the header says
+
+    TestRig_Start();                         // a true trainer: nothing to report
+    image = BoardImage(32, 8, 17, INES_TRAINER);
+    image.insert(image.begin() + 16, 512, uint8_t(0x77));
+    ASSERT_TRUE(BoardImage_Load(image));
+    EXPECT_EQ(headlessHost.messages.find("512 bytes"), std::string::npos)
+        << headlessHost.messages;
+    EXPECT_EQ(TestRig_Peek(0x7000), 0x77);   // in the work RAM
+    EXPECT_EQ(TestRig_Peek(0x8000), 0);
+}
