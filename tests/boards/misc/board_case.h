@@ -4,7 +4,9 @@
 // pattern addresses and the mirroring byte; then a state round trip of the board's own
 // entries: their bytes are copied aside, the game writes on and the maps are scrambled,
 // the bytes are copied back and the restore hook must bring back every page as it was.
+// The same again through a whole save-state file, and no tag registered twice.
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -143,9 +145,24 @@ inline void BoardCase_Run(const BoardCase &c)
         EXPECT_EQ(cartMirroring, c.mirroring);
     }
     // The game goes on: every register of the case written again with other values.
-    BoardCase_RoundTrip([&c] {
+    auto later = [&c] {
         for (const BoardWrite &w : c.writes)
             if (w.a)
                 TestRig_Write(w.a, uint8_t(w.v ^ 0xA5));
-    });
+    };
+    BoardCase_RoundTrip(later);
+
+    BoardMaps saved = BoardCase_Maps();
+    std::vector<uint8_t> file;
+    ASSERT_EQ(State_WriteMemory(&file), 1);
+    later();
+    ASSERT_EQ(State_ReadMemory(file.data(), file.size(), 0), 1) << headlessHost.messages;
+    BoardCase_ExpectSameMaps(saved, BoardCase_Maps());
+
+    std::vector<std::string> tags;
+    for (const StateEntry &entry : BoardCase_Entries()) {
+        std::string tag(entry.tag, strnlen(entry.tag, 4));
+        EXPECT_EQ(std::count(tags.begin(), tags.end(), tag), 0) << tag << " registered twice";
+        tags.push_back(tag);
+    }
 }
