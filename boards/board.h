@@ -89,3 +89,12 @@ void Board140_Init(void);
 void Board152_Init(void);
 void Board156_Init(void);
 void Board185_Init(void);
+
+// MMC5 boards (boards/nintendo/mmc5.cpp): iNES 5 (work-RAM size from the game's CRC-32),
+// and the UNIF boards EKROM (8 KiB, battery), ELROM (none), ETROM (16 KiB, battery) and
+// EWROM (32 KiB, battery).
+void Mmc5_InitInes(BoardRecord *record);
+void Ekrom_Init(BoardRecord *record);
+void Elrom_Init(BoardRecord *record);
+void Etrom_Init(BoardRecord *record);
+void Ewrom_Init(BoardRecord *record);

@@ -15,6 +15,7 @@ const InesBoardEntry InesBoardTable[] = {
     // mapper  init
     {   2,     Unrom_Init },                 // nintendo/discrete.cpp (bank mask of the real chip)
     {   3,     Cnrom_Init },                 // nintendo/discrete.cpp
+    {   5,     Mmc5_InitInes },              // nintendo/mmc5.cpp (work RAM by CRC-32)
     {  13,     Cprom_Init },                 // nintendo/discrete.cpp (16 KiB CHR RAM)
     {   0,     nullptr },
 };
@@ -45,6 +46,10 @@ const std::array<LegacyInit, 256> InesLegacyInitTable = Board_BuildLegacyTable()
 
 const UnifBoardEntry UnifBoardTable[] = {
     // name              init               flags
+    { "EWROM",           Ewrom_Init,        0 },                 // nintendo/mmc5.cpp (32 KiB WRAM)
+    { "EKROM",           Ekrom_Init,        0 },                 // nintendo/mmc5.cpp (8 KiB WRAM)
+    { "ELROM",           Elrom_Init,        0 },                 // nintendo/mmc5.cpp (no WRAM)
+    { "ETROM",           Etrom_Init,        0 },                 // nintendo/mmc5.cpp (16 KiB WRAM)
     { "CPROM",           Cprom_Init,        UNIF_CHR_RAM_16K },  // nintendo/discrete.cpp
     { "CNROM",           Cnrom_Init,        0 },                 // nintendo/discrete.cpp
     { "GNROM",           Gnrom_Init,        0 },                 // nintendo/discrete.cpp
