@@ -763,6 +763,9 @@ void Mmc5_Power(void)
 void Mmc5_RestoreState(int version)
 {
     (void)version;
+    // A state file is outside data: the periods are 11 bits wherever they came from.
+    mmc5.pulsePeriod[0] &= 0x7FF;
+    mmc5.pulsePeriod[1] &= 0x7FF;
     Mmc5_ResyncAll();
 }
 

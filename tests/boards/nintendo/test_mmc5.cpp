@@ -409,10 +409,12 @@ TEST(Mmc5State, EntriesInTheirOrderAndModesSurviveALoad)
     TestRig_Write(0x5115, 0x86);
     TestRig_Write(0x5117, 0x85);
     TestRig_Write(0x5201, 0x48);
+    mmc5.pulsePeriod[0] = 0xFFFF;            // as a crafted state file could hold it
     Mmc5_ScrambleAndRestore();
     EXPECT_EQ(TestRig_Peek(0x8000), 6);
     EXPECT_EQ(TestRig_Peek(0xC000), 4);
     EXPECT_EQ(Mmc5PpuLink.splitRowOffset, 9);
+    EXPECT_EQ(mmc5.pulsePeriod[0], 0x7FF);
 }
 
 // ---- Pictures --------------------------------------------------------------------------
