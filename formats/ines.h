@@ -10,8 +10,10 @@
 
 struct GameFile;
 
-// 1 when the file was taken as an iNES image, 0 otherwise (not iNES, or it could not be
-// loaded: the reason has been reported). Reads only through GameFile_Read.
+// 1 when the file was taken as an iNES image, 0 otherwise (not iNES, or a buffer could
+// not be allocated: reported). A file shorter than its header says is taken: the missing
+// PRG and CHR bytes read as $FF, missing trainer bytes as 0, and the log says so in one
+// line. Reads only through GameFile_Read, never more than the header promises.
 int Ines_Load(const char *path, GameFile *file);
 // The GameEventHook of iNES games.
 void Ines_GameEvent(int event);

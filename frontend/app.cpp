@@ -49,6 +49,7 @@ uint8_t *lastFrame;
 int exitRequested;
 int windowInactive;
 char exeFolder[APP_PATH_MAX];
+char dataFolder[APP_PATH_MAX];
 char configPath[APP_PATH_MAX];
 int drawnFirstLine = 8, drawnLastLine = 231;
 int drawnLineCount = 224;
@@ -145,10 +146,38 @@ void Main_LocateExeFolder(void)
     }
 }
 
+// An installed copy lives in a folder only the administrator may write: settings and
+// saved files then go to the user's own folder rather than being lost at every save.
+void Main_ChooseDataFolder(void)
+{
+    std::snprintf(dataFolder, sizeof dataFolder, "%s", exeFolder);
+    if (PlatFs_CanCreateIn(exeFolder))
+        return;
+    char userFolder[APP_PATH_MAX] = "";
+    char text[2 * APP_PATH_MAX + 256];
+    if (PlatFs_UserDataDir("tolvane", userFolder, sizeof userFolder) &&
+        PlatFs_MakeDirs(userFolder) && PlatFs_CanCreateIn(userFolder)) {
+        std::snprintf(dataFolder, sizeof dataFolder, "%s", userFolder);
+        std::snprintf(text, sizeof text,
+                      "The program's folder \"%s\" cannot be written; settings, battery RAM, "
+                      "states, movies and screenshots are kept in \"%s\".",
+                      exeFolder, dataFolder);
+        MsgLog_Add(text, 1);
+        return;
+    }
+    if (!userFolder[0])
+        std::snprintf(userFolder, sizeof userFolder, "~/.local/share/tolvane");
+    std::snprintf(text, sizeof text,
+                  "Neither the program's folder \"%s\" nor \"%s\" can be written: settings, "
+                  "battery RAM, states, movies and screenshots cannot be saved.",
+                  exeFolder, userFolder);
+    MsgLog_Error(text);
+}
+
 const char *Main_BaseFolder(void)
 {
     const char *base = App_Override(odbase);
-    return base ? base : exeFolder;
+    return base ? base : dataFolder;
 }
 
 // "<base>/<name>" into configPath; 0 (reported) when it does not fit.
@@ -333,10 +362,10 @@ static void App_RunLoop(void)
     } while (!exitRequested);
 }
 
-// The configuration's path: "<exeFolder>/tolv98.cfg", the same at start and at exit.
+// The configuration's path: "<dataFolder>/tolv98.cfg", the same at start and at exit.
 static int App_BuildConfigPath(void)
 {
-    int length = std::snprintf(configPath, sizeof configPath, "%s/tolv98.cfg", exeFolder);
+    int length = std::snprintf(configPath, sizeof configPath, "%s/tolv98.cfg", dataFolder);
     if (length < 0 || length >= (int)sizeof configPath) {
         MsgLog_Error("The path of the configuration file is too long; settings are neither "
                      "read nor saved.");
@@ -403,6 +432,7 @@ int App_Main(int argc, char **argv)
     Hotkey_LoadDefaults();
     std::srand(PlatTime_Ticks());
     Main_LocateExeFolder();
+    Main_ChooseDataFolder();
 
     int coreTint = 56, coreHue = 72;
     Palette_GetNtscParams(&coreTint, &coreHue);
@@ -424,7 +454,8 @@ int App_Main(int argc, char **argv)
     genie &= 1;
     Core_SetGameGenieEnabled(genie);
     fullscreen &= 1;
-    soundon &= 1;
+    soundchoice &= 1;
+    soundon = soundchoice;
     App_CheckSoundSettings();
     Apu_SetVolume(soundvolume);
     Apu_SetQuality(soundquality);

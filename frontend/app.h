@@ -21,6 +21,10 @@ extern uint8_t *lastFrame;                   // the frame last returned by the c
 extern int exitRequested;                    // set once; the main loop ends at its next pass
 extern int windowInactive;                   // non-zero while the program is not active
 extern char exeFolder[APP_PATH_MAX];         // the program's folder, no trailing "/"
+// The folder of tolv98.cfg and, without "odbase", of the default sub-folders: exeFolder,
+// or the user's data folder ("tolvane" under $XDG_DATA_HOME or ~/.local/share) when
+// the program's folder cannot be written (an installed copy).
+extern char dataFolder[APP_PATH_MAX];
 extern char configPath[APP_PATH_MAX];        // the configuration file's path
 extern int drawnFirstLine, drawnLastLine;    // console lines shown for the video system
 extern int drawnLineCount;                   // drawnLastLine - drawnFirstLine + 1
@@ -56,6 +60,8 @@ int Main_PumpMessages(void);
 // Yes/No box asks first. Closes the running game.
 void Main_RequestExit(void);
 void Main_LocateExeFolder(void);
+// dataFolder from exeFolder; the message log says once when it is the user's folder.
+void Main_ChooseDataFolder(void);
 // Creates (removes) the default sub-folders that have no override, under the base folder.
 void Main_MakeDefaultFolders(void);
 void Main_RemoveDefaultFolders(void);
@@ -68,7 +74,7 @@ void Main_UpdateDrawnLines(void);
 void Main_SetThreadPriority(void);
 // The about box.
 void Main_ShowVersionBox(void);
-// The base folder: "odbase" when set, else exeFolder.
+// The base folder: "odbase" when set, else dataFolder.
 const char *Main_BaseFolder(void);
 
 // ---- Host services owned here --------------------------------------------------------

@@ -161,9 +161,16 @@ void Display_RebuildColorTable(void)
     Blit_SetPalette(HostPalette);
 }
 
+// A window multiplier the blit can use, else 1.
 static double Display_Multiplier(double value)
 {
     return std::isfinite(value) && value > 0.0 && value <= 64.0 ? value : 1.0;
+}
+
+void Display_WindowClientSize(int *w, int *h)
+{
+    *w = (int)(Display_Multiplier(winsizemulx) * Display_PictureWidth());
+    *h = (int)(Display_Lines() * Display_Multiplier(winsizemuly));
 }
 
 int Display_GetClientScreenRect(PlatRect *rect)
@@ -175,8 +182,7 @@ int Display_GetClientScreenRect(PlatRect *rect)
     if (ismaximized) {
         PlatWin_GetClientSize(&w, &h);
     } else {
-        w = (int)(Display_Multiplier(winsizemulx) * Display_PictureWidth());
-        h = (int)(Display_Lines() * Display_Multiplier(winsizemuly));
+        Display_WindowClientSize(&w, &h);
     }
     *rect = {x, y, x + w, y + h};
     return 1;

@@ -97,6 +97,9 @@ int Display_ReadPixelFormat(void);
 int Display_ApplyPalette(int fullScreen);
 // Blit_SetPalette(HostPalette).
 void Display_RebuildColorTable(void);
+// The client area the windowed picture fills when the window is not maximised: the
+// window multipliers times the picture's columns and lines.
+void Display_WindowClientSize(int *w, int *h);
 // The destination of the windowed blit in the primary's coordinates; 0 without a window.
 int Display_GetClientScreenRect(PlatRect *rect);
 // Logs and shows "DirectDraw: <text>".

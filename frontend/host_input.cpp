@@ -318,8 +318,7 @@ void HostInput_SetZapperFullscreen(int fullScreen)
 int HostInput_IsBindingActive(const ButtonBinding *binding)
 {
     const uint8_t *held = Kbd_GetHeldView();
-    uint32_t count = binding->count > BINDING_MAX_ALTERNATIVES ? BINDING_MAX_ALTERNATIVES
-                                                               : binding->count;
+    uint32_t count = Binding_Count(binding);
     for (uint32_t i = 0; i < count; i++)
         if (binding->kind[i] == BINDING_KIND_KEYBOARD && held[binding->code[i] & 0xFF])
             return 1;

@@ -127,10 +127,14 @@ static bool Binding_CodeIsValid(uint8_t kind, uint16_t code)
     return code <= 127;
 }
 
+uint32_t Binding_Count(const ButtonBinding *binding)
+{
+    return binding->count > BINDING_MAX_ALTERNATIVES ? BINDING_MAX_ALTERNATIVES : binding->count;
+}
+
 void Binding_Sanitize(ButtonBinding *binding)
 {
-    uint32_t count = binding->count > BINDING_MAX_ALTERNATIVES ? BINDING_MAX_ALTERNATIVES
-                                                               : binding->count;
+    uint32_t count = Binding_Count(binding);
     uint32_t kept = 0;
     for (uint32_t i = 0; i < count; i++) {
         if (!Binding_CodeIsValid(binding->kind[i], binding->code[i]))
@@ -271,8 +275,7 @@ static int32_t Joy_AxisValue(const PlatJoyState &state, int axis)
 
 int Joy_IsBindingActive(const ButtonBinding *binding)
 {
-    uint32_t count = binding->count > BINDING_MAX_ALTERNATIVES ? BINDING_MAX_ALTERNATIVES
-                                                               : binding->count;
+    uint32_t count = Binding_Count(binding);
     for (uint32_t i = 0; i < count; i++) {
         if (binding->kind[i] != BINDING_KIND_JOYSTICK)
             continue;
@@ -310,8 +313,7 @@ int Joy_IsBindingActive(const ButtonBinding *binding)
 
 void Joy_ResolveBinding(ButtonBinding *binding)
 {
-    uint32_t count = binding->count > BINDING_MAX_ALTERNATIVES ? BINDING_MAX_ALTERNATIVES
-                                                               : binding->count;
+    uint32_t count = Binding_Count(binding);
     for (uint32_t i = 0; i < count; i++) {
         if (binding->kind[i] != BINDING_KIND_JOYSTICK)
             continue;

@@ -63,6 +63,9 @@ struct ButtonBinding {
 };
 static_assert(sizeof(ButtonBinding) == 84, "ButtonBinding is stored raw in tolv98.cfg");
 
+// The alternatives in use: the stored count, but never more than the four there is room
+// for (a binding read from a file may claim any count).
+uint32_t Binding_Count(const ButtonBinding *binding);
 // Makes a binding read from a file safe to use: the count is cut to 4, alternatives of
 // an unknown kind or with a code no device has (axis above 2, hat above 3, button above
 // 127, keyboard code above 255) are dropped.

@@ -19,6 +19,7 @@ int genie;
 int fullscreen;
 int vgamode;
 int soundon = 1;
+int soundchoice = 1;
 int sicon = 1;
 char *gfsdir;
 char *odcheats;
@@ -73,7 +74,7 @@ void Settings_ResetDefaults(void)
     ntsctint = 56;
     ntschue = 72;
     palyo = genie = fullscreen = vgamode = 0;
-    soundon = sicon = 1;
+    soundon = soundchoice = sicon = 1;
     winspecial = 0;
     winsizemulx = winsizemuly = saspectw987 = saspecth987 = 1.0;
     soundrate = 44100;
@@ -128,7 +129,7 @@ const ConfigEntry MAIN_CONFIG_TABLE[] = {
     { "\"genie\"",          &genie,           4 },
     { "\"fs\"",             &fullscreen,      4 },
     { "\"vgamode\"",        &vgamode,         4 },
-    { "\"sound\"",          &soundon,         4 },
+    { "\"sound\"",          &soundchoice,     4 },
     { "\"sicon\"",          &sicon,           4 },
     { "gfsdir",             &gfsdir,          CONFIG_STRING },
     { "\"odcheats\"",       &odcheats,        CONFIG_STRING },

@@ -45,7 +45,10 @@ extern int palyo;                            // "palyo": PAL emulation; 0
 extern int genie;                            // "genie": Game Genie enabled; 0
 extern int fullscreen;                       // "fs": full screen; 0
 extern int vgamode;                          // "vgamode": full-screen mode row 0-10; 0
-extern int soundon;                          // "sound": sound output on; 1
+extern int soundon;                          // sound output running this run; 1
+// "sound": the user's choice of sound, which tolv98.cfg keeps; 1. A device that fails
+// to start turns soundon off for the run and leaves the choice alone.
+extern int soundchoice;
 extern int sicon;                            // "sicon": status icon shown; 1
 extern char *gfsdir;                         // folder last used in the Open dialog
 extern char *odcheats;                       // "odcheats": cheats folder override

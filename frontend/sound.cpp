@@ -461,10 +461,13 @@ intptr_t SoundDlg_Proc(PlatDlg *dialog, const PlatDlgEvent *event)
             return 1;
         }
         case SOUNDDLG_ENABLED:
+            // The box is the user's choice: ticked, sound stays wanted even when the
+            // device fails to start.
             if (soundon) {
                 Snd_Shutdown();
-                soundon = 0;
+                soundon = soundchoice = 0;
             } else {
+                soundchoice = 1;
                 soundon = Snd_Init();
             }
             SoundDlg_UpdateControls(dialog);

@@ -5,8 +5,10 @@
 // sound is on. Also the mute and volume commands, the sound log's file dialog and the
 // modeless "SOUNDCONFIG" dialog.
 //
-// Settings (settings.h): "sound" (soundon), soundrate, soundbuftime (latency, ms),
-// soundoptions (SOPT_ bits), soundquality, soundvolume.
+// Settings (settings.h): "sound" (soundchoice; soundon tells whether sound runs),
+// soundrate, soundbuftime (latency, ms), soundoptions (SOPT_ bits), soundquality,
+// soundvolume. A device that fails to start (none, or a busy one) leaves the program
+// silent for the run only: the stored choice stays on.
 
 #include <cstdint>
 

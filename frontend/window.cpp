@@ -2,7 +2,6 @@
 // Minimal body until this module is built.
 #include "frontend/window.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "core/driver.h"
@@ -16,25 +15,10 @@
 #include "platform/plat_menu.h"
 #include "platform/plat_ui.h"
 
-// A window multiplier the display can use (the display blits by the same rule), else 1.
-static double MainWindow_Multiplier(double value)
-{
-    return std::isfinite(value) && value > 0.0 && value <= 64.0 ? value : 1.0;
-}
-
-// The client area the picture fills: the multipliers times its columns and lines.
-static void MainWindow_ClientSize(int *w, int *h)
-{
-    int columns = (eoptions & EOPT_CLIP_SIDES) ? 240 : 256;
-    int lines = drawnLineCount >= 1 && drawnLineCount <= 240 ? drawnLineCount : 240;
-    *w = (int)(MainWindow_Multiplier(winsizemulx) * columns);
-    *h = (int)(lines * MainWindow_Multiplier(winsizemuly));
-}
-
 int MainWindow_Create(void)
 {
     int w, h;
-    MainWindow_ClientSize(&w, &h);
+    Display_WindowClientSize(&w, &h);
     if (!PlatWin_Create("Tolvane", w, h)) {
         MsgLog_Error("Error creating the main window.");
         return 0;
@@ -52,7 +36,7 @@ void MainWindow_ApplySize(void)
         return;
     }
     int w, h, outerW, outerH;
-    MainWindow_ClientSize(&w, &h);
+    Display_WindowClientSize(&w, &h);
     PlatWin_AdjustRect(w, h, PlatMenu_IsAttached(), &outerW, &outerH);
     PlatWin_SetOuterSize(outerW, outerH);
     PlatWin_Show(false);

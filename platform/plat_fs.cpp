@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -46,6 +47,56 @@ bool PlatFs_MakeDir(const char *path)
 bool PlatFs_RemoveDir(const char *path)
 {
     return rmdir(path) == 0;                 // rmdir refuses folders with entries
+}
+
+bool PlatFs_MakeDirs(const char *path)
+{
+    if (!path || !*path)
+        return false;
+    std::string partial(path);
+    for (size_t i = 1; i < partial.size(); i++) {
+        if (partial[i] != '/')
+            continue;
+        partial[i] = 0;
+        if (!PlatFs_MakeDir(partial.c_str()))
+            return false;
+        partial[i] = '/';
+    }
+    return PlatFs_MakeDir(path);
+}
+
+bool PlatFs_CanCreateIn(const char *dir)
+{
+    if (!dir)
+        return false;
+    std::string probe = std::string(dir) + "/.tolv-write-XXXXXX";
+    int fd = mkstemp(probe.data());
+    if (fd < 0)
+        return false;
+    close(fd);
+    unlink(probe.c_str());
+    return true;
+}
+
+bool PlatFs_UserDataDir(const char *name, char *buf, int size)
+{
+    if (!name || !buf || size <= 0)
+        return false;
+    buf[0] = 0;
+    const char *xdg = std::getenv("XDG_DATA_HOME");
+    const char *home = std::getenv("HOME");
+    int n;
+    if (xdg && xdg[0] == '/')
+        n = std::snprintf(buf, size, "%s/%s", xdg, name);
+    else if (home && home[0] == '/')
+        n = std::snprintf(buf, size, "%s/.local/share/%s", home, name);
+    else
+        return false;
+    if (n < 0 || n >= size) {
+        buf[0] = 0;
+        return false;
+    }
+    return true;
 }
 
 static int Fs_Fold(unsigned char c)

@@ -31,6 +31,17 @@ bool PlatFs_ExePath(char *buf, int size);
 bool PlatFs_MakeDir(const char *path);
 // Removes a folder only when it is empty; false otherwise.
 bool PlatFs_RemoveDir(const char *path);
+// Creates a folder and whichever of its parents are missing.
+bool PlatFs_MakeDirs(const char *path);
+// Whether files can be created in the folder, found by creating one and removing it
+// again: a missing folder, a path through a regular file, a read-only file system and
+// a folder the user may not write all give false (the permission bits alone would not
+// tell it for root).
+bool PlatFs_CanCreateIn(const char *dir);
+// The user's own folder for the data of the program `name`: $XDG_DATA_HOME/name, or
+// $HOME/.local/share/name when XDG_DATA_HOME is unset, empty or not absolute. False
+// when there is no absolute home either or the path does not fit in size bytes.
+bool PlatFs_UserDataDir(const char *name, char *buf, int size);
 
 // Calls the callback for every entry of the folder whose name matches the pattern:
 // "*" any run, "?" one character, a backslash makes the next character literal, every

@@ -351,14 +351,12 @@ static int Zip_IsChosenMember(const char *name, const char *memberExt)
     return length > 4 && strcasecmp(name + length - 5, ".unif") == 0;
 }
 
-// The chosen member of an open archive read into memory; closes the archive.
-static MemBuffer *Zip_LoadMember(unzFile zip, const char *memberExt)
+// Moves to the first member chosen by name: 1 when there is one, 0 when none is (the
+// archive is then left anywhere), -1 when the archive has no member.
+static int Zip_FindChosenMember(unzFile zip, const char *memberExt)
 {
-    if (unzGoToFirstFile(zip) != UNZ_OK) {
-        unzClose(zip);
-        return nullptr;
-    }
-    int chosen = 0;
+    if (unzGoToFirstFile(zip) != UNZ_OK)
+        return -1;
     do {
         char name[512] = {};
         unz_file_info64 info;
@@ -367,21 +365,39 @@ static MemBuffer *Zip_LoadMember(unzFile zip, const char *memberExt)
                                     0) != UNZ_OK)
             break;
         name[sizeof name - 1] = 0;
-        if (Zip_IsChosenMember(name, memberExt)) {
-            chosen = 1;
-            break;
-        }
+        if (Zip_IsChosenMember(name, memberExt))
+            return 1;
     } while (unzGoToNextFile(zip) == UNZ_OK);
-    if (!chosen && unzGoToFirstFile(zip) != UNZ_OK) {
-        unzClose(zip);
-        return nullptr;
-    }
+    return 0;
+}
+
+// The current member of an open archive read into memory; closes the archive.
+static MemBuffer *Zip_LoadMember(unzFile zip)
+{
     if (unzOpenCurrentFile(zip) != UNZ_OK) {
         Core_Message(" The zip member cannot be opened.\n");
         unzClose(zip);
         return nullptr;
     }
     return MemBuffer_Load(zip, GAMEFILE_ZIP_MEMORY);
+}
+
+// Whether the file starts as a game image does: "NES", "NESM", "FDS" with 0x1A, "UNIF",
+// or a bare Disk System side ("*NINTENDO-HVC*" at offset 1). Some test programs carry
+// their sources as a zip archive appended to the image; the image is the game.
+static int GameFile_StartsAsGame(const char *path)
+{
+    FILE *stream = hostServices.Driver_OpenFile(path, "rb");
+    if (!stream)
+        return 0;
+    uint8_t head[16] = {};
+    size_t got = std::fread(head, 1, sizeof head, stream);
+    std::fclose(stream);
+    return (got >= 4 && std::memcmp(head, "NES\x1A", 4) == 0) ||
+           (got >= 5 && std::memcmp(head, "NESM\x1A", 5) == 0) ||
+           (got >= 4 && std::memcmp(head, "UNIF", 4) == 0) ||
+           (got >= 4 && std::memcmp(head, "FDS\x1A", 4) == 0) ||
+           (got >= 15 && std::memcmp(head + 1, "*NINTENDO-HVC*", 14) == 0);
 }
 
 // Opens a gzip stream on a duplicate of the stream's descriptor. The stream is closed in
@@ -421,7 +437,22 @@ GameFile *GameFile_Open(const char *path, const char *ipsPath, const char *mode,
 
     unzFile zip = Zip_Open(path);
     if (zip) {
-        file->memory = Zip_LoadMember(zip, memberExt);
+        // No member named as a game: the first is taken, unless the file itself is a
+        // game image with the archive appended.
+        int chosen = Zip_FindChosenMember(zip, memberExt);
+        if (chosen <= 0 && GameFile_StartsAsGame(path)) {
+            unzClose(zip);
+            zip = nullptr;
+        } else if (chosen < 0 || (chosen == 0 && unzGoToFirstFile(zip) != UNZ_OK)) {
+            unzClose(zip);
+            if (patch)
+                std::fclose(patch);
+            Mem_Free(file);
+            return nullptr;
+        }
+    }
+    if (zip) {
+        file->memory = Zip_LoadMember(zip);
         if (!file->memory) {
             if (patch)
                 std::fclose(patch);

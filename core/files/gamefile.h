@@ -42,9 +42,11 @@ struct GameFile {
 // Opens a game file. path: the file (a zip archive, a gzip file or a plain image);
 // ipsPath: an IPS patch to apply when it exists, or null; mode: a stream mode ("rb");
 // memberExt: the 4-character extension (".nsf") a zip member must end with, or null
-// for the game extensions. Files open through hostServices.Driver_OpenFile. Returns
-// null when the file cannot be opened or read; every stream it opened is then closed.
-// A patch never makes the open fail.
+// for the game extensions. A zip with no member so named opens its first member, unless
+// the file starts as a game image ("NES", "NESM", "FDS" with 0x1A, "UNIF", a bare disk
+// side): then the archive is only appended and the whole file opens plain. Files open
+// through hostServices.Driver_OpenFile. Returns null when the file cannot be opened or
+// read; every stream it opened is then closed. A patch never makes the open fail.
 GameFile *GameFile_Open(const char *path, const char *ipsPath, const char *mode,
                         const char *memberExt);
 

@@ -1,13 +1,14 @@
 #include "core/input/input.h"
 
-#include "formats/vs.h"
 #include "core/driver.h"
+#include "core/input/devices.h"
 #include "core/movie.h"
 #include "core/netplay.h"
 #include "core/ppu/ppu.h"
 #include "core/state.h"
 #include "cpu/bus.h"
 #include "cpu/cpu.h"
+#include "formats/vs.h"
 
 uint8_t PadBytes[4];
 uint8_t PadReadCounters[2];
@@ -72,28 +73,28 @@ static const PortDeviceRow PortDeviceTable[PORT_DEVICE_TYPE_COUNT] = {
     // name                     device
     {"no device",               Input_GetNoPortDevice},   // 0
     {"gamepad",                 Input_GetGamepad},        // 1
-    {"Zapper",                  nullptr},                 // 2
-    {"Power Pad (side A)",      nullptr},                 // 3
-    {"Power Pad (side B)",      nullptr},                 // 4
-    {"Arkanoid paddle",         nullptr},                 // 5
+    {"Zapper",                  Zapper_GetDevice},        // 2
+    {"Power Pad (side A)",      PowerPad_GetDeviceA},     // 3
+    {"Power Pad (side B)",      PowerPad_GetDeviceB},     // 4
+    {"Arkanoid paddle",         Paddle_GetPortDevice},    // 5
 };
 
 static const ExpansionDeviceRow ExpansionDeviceTable[EXP_DEVICE_TYPE_COUNT] = {
     // name                     device
     {"no device",               Input_GetNoExpansionDevice},  // 0
-    {"Arkanoid paddle",         nullptr},                     // 1
-    {"light gun",               nullptr},                     // 2
+    {"Arkanoid paddle",         Paddle_GetExpansionDevice},   // 1
+    {"light gun",               LightGunExp_GetDevice},       // 2
     {"4-player adapter",        FourPlayer_GetDevice},        // 3
-    {"Family Keyboard",         nullptr},                     // 4
-    {"Subor keyboard",          nullptr},                     // 5
-    {"HyperShot pads",          nullptr},                     // 6
-    {"Mahjong controller",      nullptr},                     // 7
-    {"Quiz King buzzers",       nullptr},                     // 8
-    {"Family Trainer (side A)", nullptr},                     // 9
-    {"Family Trainer (side B)", nullptr},                     // 10
-    {"Oeka Kids tablet",        nullptr},                     // 11
-    {"Barcode World reader",    nullptr},                     // 12
-    {"Top Rider",               nullptr},                     // 13
+    {"Family Keyboard",         FamilyKeyboard_GetDevice},    // 4
+    {"Subor keyboard",          SuborKeyboard_GetDevice},     // 5
+    {"HyperShot pads",          HyperShotPads_GetDevice},     // 6
+    {"Mahjong controller",      Mahjong_GetDevice},           // 7
+    {"Quiz King buzzers",       QuizKing_GetDevice},          // 8
+    {"Family Trainer (side A)", FamilyTrainer_GetDeviceA},    // 9
+    {"Family Trainer (side B)", FamilyTrainer_GetDeviceB},    // 10
+    {"Oeka Kids tablet",        OekaKids_GetDevice},          // 11
+    {"Barcode World reader",    BarcodeWorld_GetDevice},      // 12
+    {"Top Rider",               TopRider_GetDevice},          // 13
 };
 // clang-format on
 

@@ -213,21 +213,25 @@ void Palette_SetBuiltinChoice(int index)
         paletteBuiltinChoice = index;
 }
 
+static_assert(sizeof(PaletteColor) == 3, "palettes are copied as r, g, b byte triples");
+
 int Palette_ReadFile(FILE *file, uint8_t rgb[PALETTE_FILE_BYTES])
 {
-    uint8_t buffer[PALETTE_FILE_BYTES];
-    if (!file || fread(buffer, 1, sizeof buffer, file) != sizeof buffer)
+    if (!file)
         return 0;
-    memcpy(rgb, buffer, sizeof buffer);
-    return 1;
+    uint8_t buffer[PALETTE_FILE_BYTES];
+    size_t got = fread(buffer, 1, sizeof buffer, file);
+    memcpy(rgb, buffer, got);
+    return (int)got;
 }
 
 int Palette_ParseFile(const uint8_t *data, size_t size, uint8_t rgb[PALETTE_FILE_BYTES])
 {
-    if (!data || size < PALETTE_FILE_BYTES)
+    if (!data)
         return 0;
-    memcpy(rgb, data, PALETTE_FILE_BYTES);
-    return 1;
+    size_t got = size < (size_t)PALETTE_FILE_BYTES ? size : (size_t)PALETTE_FILE_BYTES;
+    memcpy(rgb, data, got);
+    return (int)got;
 }
 
 void Palette_LoadGameFile(void)
@@ -238,15 +242,17 @@ void Palette_LoadGameFile(void)
         return;
     FILE *file = hostServices.Driver_OpenFile(path, "rb");
     if (file) {
+        // A short file gives the colours it holds and the default palette the rest, so
+        // no colour is left undefined and the game still gets the file's colours.
         uint8_t rgb[PALETTE_FILE_BYTES];
-        if (Palette_ReadFile(file, rgb)) {
-            memcpy(paletteGame, rgb, sizeof paletteGame);
-            paletteGameLoaded = 1;
-        } else {
-            Core_Error("Palette file \"%s\" is shorter than 192 bytes or unreadable; "
-                       "it was not used.",
-                       path);
-        }
+        memcpy(rgb, PaletteDefault, sizeof rgb);
+        int got = Palette_ReadFile(file, rgb);
+        memcpy(paletteGame, rgb, sizeof paletteGame);
+        paletteGameLoaded = 1;
+        if (got < PALETTE_FILE_BYTES)
+            Core_Message("Palette file \"%s\" holds %d of 192 bytes; the other colours "
+                         "are the default palette's.\n",
+                         path, got);
         fclose(file);
     }
     Mem_Free(path);

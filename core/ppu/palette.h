@@ -41,12 +41,14 @@ void Palette_Select(void);
 // Selects built-in palette 0-4 (taken at the next Palette_Select); other values are
 // ignored.
 void Palette_SetBuiltinChoice(int index);
-// Reads the per-game palette file of the loaded game. A missing file is silent; a short
-// or unreadable one is reported and ignored. Either way the previous game's palette is
+// Reads the per-game palette file of the loaded game. A missing file is silent; a file
+// shorter than 192 bytes gives the colours it holds, the rest come from the default
+// palette, and the message log says so. Either way the previous game's palette is
 // forgotten.
 void Palette_LoadGameFile(void);
-// Reads a palette file (exactly 192 bytes; anything shorter is refused). 1 and the 192
-// bytes in rgb on success, 0 with rgb untouched otherwise. Reports nothing.
+// Reads up to 192 bytes of a palette file into rgb and returns how many were read
+// (192 for a whole palette, less for a short file); the bytes of rgb past them are left
+// as they were. Bytes past the palette are ignored. Reports nothing.
 int Palette_ReadFile(FILE *file, uint8_t rgb[PALETTE_FILE_BYTES]);
 // Same for a whole file already in memory (fuzzing, tools).
 int Palette_ParseFile(const uint8_t *data, size_t size, uint8_t rgb[PALETTE_FILE_BYTES]);

@@ -94,7 +94,8 @@ static int Ppu_FinishFrame(int skip)
 
 static void Ppu_RunSkippedLines(void)
 {
-    // Nothing is drawn: the flags are set where a drawn frame would most likely set them.
+    // No line is drawn here (line 0 only by catch-up): the flags are set where a drawn
+    // frame would most likely set them.
     ppuState.status |= 0x20;
     int32_t y = SpriteRam[0] + 1;
     if (LineIrqHook) {
@@ -242,9 +243,10 @@ int Ppu_RunFrame(int skip)
     r.sprite0X = 256;
     // Sprite memory may have been set directly between frames (power-on, a state load).
     r.spriteRamVersion++;
+    // Line 0 begins in every frame. A skipped or NSF frame draws no line itself, but line 0
+    // stays open, so the first catch-up renders it (its fetches, the light gun's look at
+    // it) as in a drawn frame.
     Ppu_BeginLine(FrameBuffer);
-    if (nsf || skip)
-        r.output = nullptr;                  // nothing is rendered in this frame
     Cpu_Run(16 - (ppuState.oddFrame & 1));
     ppuState.oddFrame ^= 1;
 
@@ -255,6 +257,12 @@ int Ppu_RunFrame(int skip)
     } else {
         Ppu_RunDrawnLines();
     }
+    // Deliberate: a line still open (line 0 of a skipped or NSF frame) ends with its frame
+    // instead of at the next frame's line start. The driver folds the frame's time away
+    // right after this, so a catch-up in the next vertical blank would find no dot of its
+    // own: it would render line 0's remaining tiles there, calling the address hook with
+    // fetches no PPU makes in vertical blank and handing the light gun line 0's pixels
+    // against a time base that is gone.
     r.output = nullptr;
     return Ppu_FinishFrame(skip);
 }

@@ -123,7 +123,7 @@ protected:
     void TearDown() override
     {
         CoreStepHook = nullptr;
-        TestRig_Start();                     // closes the game, restores the rig's loaders
+        TestRig_Start();                     // closes the game, restores the core's loaders
         unlink(path);
     }
 };

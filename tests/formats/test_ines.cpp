@@ -1,5 +1,5 @@
-// The iNES loader: what it takes, the header cleaning, the per-game corrections, lying
-// headers and the trainer.
+// The iNES loader: what it takes, the header cleaning, the per-game corrections, images
+// shorter than their header and the trainer.
 
 #include "formats/ines.h"
 
@@ -27,6 +27,7 @@ TEST(InesLoader, RoundsBanksUpWithFillAndLogsTheHeaderCounts)
     TestRig_Start();
     std::vector<uint8_t> image = BoardImage(48, 24, 0);   // 3 x 16 KiB, 3 x 8 KiB
     ASSERT_TRUE(BoardImage_Load(image));
+    EXPECT_EQ(GameEventHook, Ines_GameEvent);   // the rig loads through the real loader
     EXPECT_EQ(inesPrgBanks, 4);
     EXPECT_EQ(inesChrBanks, 4);
     EXPECT_EQ(TestRig_Peek(0x8000), 0);      // first 16 KiB
@@ -90,24 +91,88 @@ TEST(InesLoader, UnsupportedMapperLoadsAndReportsAtEveryPowerOn)
     EXPECT_EQ(TestRig_Peek(0xC000), 2);
 }
 
-TEST(InesLoader, HeaderThatPromisesMoreThanTheFileIsRefused)
-{
-    TestRig_Start();
-    std::vector<uint8_t> image = BoardImage(32, 8, 0);
-    image.resize(image.size() - 100);        // CHR cut short
-    EXPECT_FALSE(BoardImage_Load(image));
-    bool said = false;
-    for (const std::string &error : headlessHost.errors)
-        said |= error.find("shorter than its header says") != std::string::npos;
-    EXPECT_TRUE(said);
-    EXPECT_EQ(loadedGame, nullptr);
+// Many real dumps are a few bytes short of what their header says: they load with the
+// missing ROM bytes read as $FF (and missing trainer bytes as 0), exactly as the same image
+// padded out would, and say so in one line of the log.
+struct ShortImageCase {
+    const char *what;
+    int prgKiB, chrKiB;
+    bool trainer;
+    size_t fileSize;                         // the image is cut to this many bytes
+    const char *line;                        // the log line
+};
+static const ShortImageCase ShortImageCases[] = {
+    { "CHR short by 100 bytes", 32, 8, false, 16 + 32768 + 8092,
+      " The image is shorter than its header says: 32768 of 32768 bytes of PRG, 8092 of "
+      "8192 bytes of CHR; missing ROM bytes read as $FF.\n" },
+    { "PRG cut, no CHR at all", 32, 8, false, 16 + 20000,
+      " The image is shorter than its header says: 20000 of 32768 bytes of PRG, 0 of 8192 "
+      "bytes of CHR; missing ROM bytes read as $FF.\n" },
+    { "trainer cut", 16, 0, true, 16 + 300,
+      " The image is shorter than its header says: 0 of 16384 bytes of PRG, 0 of 0 bytes of "
+      "CHR, 300 of 512 bytes of trainer (the rest 0); missing ROM bytes read as $FF.\n" },
+};
 
-    TestRig_Start();
-    image = BoardImage(16, 0, 0);
-    image[6] |= INES_TRAINER;                // trainer promised, 16 KiB follow in all
-    image.resize(16 + 300);
-    EXPECT_FALSE(BoardImage_Load(image));
-    EXPECT_EQ(loadedGame, nullptr);
+struct LoadedView {
+    std::vector<uint8_t> cpu;                // $6000-$FFFF
+    std::vector<uint8_t> patterns;           // $0000-$1FFF
+    uint32_t crc;
+    std::vector<uint8_t> md5;
+};
+static LoadedView LoadedView_Take(void)
+{
+    LoadedView view;
+    for (uint32_t a = 0x6000; a <= 0xFFFF; a++)
+        view.cpu.push_back(TestRig_Peek(uint16_t(a)));
+    for (uint32_t a = 0; a < 0x2000; a++)
+        view.patterns.push_back(TestRig_PatternByte(uint16_t(a)));
+    view.crc = inesBoardRecord.RomCrc32;
+    view.md5.assign(loadedGame->romMd5, loadedGame->romMd5 + 16);
+    return view;
+}
+
+TEST(InesLoader, ShortImageLoadsAsIfPaddedAndSaysSoOnce)
+{
+    for (const ShortImageCase &c : ShortImageCases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> image = BoardImage(c.prgKiB, c.chrKiB, 0);
+        size_t romStart = 16;
+        if (c.trainer) {
+            image[6] |= INES_TRAINER;
+            image.insert(image.begin() + 16, 512, 0x5A);
+            romStart += 512;
+        }
+        std::vector<uint8_t> padded = image;
+        for (size_t i = c.fileSize; i < padded.size(); i++)
+            padded[i] = i < romStart ? 0x00 : 0xFF;
+        image.resize(c.fileSize);
+
+        TestRig_Start();
+        ASSERT_TRUE(BoardImage_Load(padded));
+        LoadedView whole = LoadedView_Take();
+        EXPECT_EQ(headlessHost.messages.find("shorter than its header"), std::string::npos);
+
+        TestRig_Start();
+        ASSERT_TRUE(BoardImage_Load(image));
+        EXPECT_TRUE(headlessHost.errors.empty());
+        const std::string &log = headlessHost.messages;
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        size_t lines = 0;
+        for (size_t at = log.find("shorter than its header"); at != std::string::npos;
+             at = log.find("shorter than its header", at + 1))
+            lines++;
+        EXPECT_EQ(lines, 1u);
+        EXPECT_NE(log.find(" PRG ROM:  "), std::string::npos);   // the counts as stored
+
+        LoadedView cut = LoadedView_Take();
+        EXPECT_EQ(cut.crc, whole.crc);
+        EXPECT_EQ(cut.md5, whole.md5);
+        EXPECT_EQ(cut.cpu, whole.cpu);
+        EXPECT_EQ(cut.patterns, whole.patterns);
+    }
+    EXPECT_EQ(TestRig_Peek(0x7000 + 299), 0x5A);   // the trainer's last byte in the file
+    EXPECT_EQ(TestRig_Peek(0x7000 + 300), 0x00);
+    EXPECT_EQ(TestRig_Peek(0x8000), 0xFF);
 }
 
 TEST(InesLoader, TrainerLandsInWorkRam)

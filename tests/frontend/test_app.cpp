@@ -12,6 +12,8 @@
 
 #include "core/driver.h"
 #include "core/host.h"
+#include "core/files/bytes.h"
+#include "core/files/paths.h"
 #include "core/files/safefile.h"
 #include "frontend/app.h"
 #include "frontend/host_input.h"
@@ -266,6 +268,113 @@ TEST_F(AppTest, TheBaseOverrideHoldsTheDefaultFolders)
     EXPECT_FALSE(std::filesystem::exists(base / "tolv98.cfg"));
 }
 
+// An environment variable set for one scope, restored after.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const char *value) : name_(name)
+    {
+        const char *old = std::getenv(name);
+        had_ = old != nullptr;
+        if (old)
+            old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char *name_;
+    bool had_;
+    std::string old_;
+};
+
+size_t Count(const std::string &text, const std::string &part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
+    return n;
+}
+
+// An installed copy: nothing can be created in the program's folder (here it lies below
+// a regular file, which holds for every user, root included). The settings and the
+// default folders then live in the user's data folder, the log says so once, and the
+// next run finds the settings there.
+TEST_F(AppTest, AnUnwritableProgramFolderKeepsEverythingInTheUsersFolder)
+{
+    std::ofstream(dir / "installed") << "a file, not a folder";
+    std::filesystem::path program = dir / "installed" / "bin";
+    PlatTest_SetExeFolder(program.c_str());
+    ScopedEnv xdg("XDG_DATA_HOME", (dir / "xdg").c_str());
+    std::filesystem::path user = dir / "xdg" / "tolvane";
+    static std::string batteryPath;
+    batteryPath.clear();
+    frameCheck = [](int frame) {
+        if (frame == 1) {
+            char *path = Paths_Make(PATH_BATTERY, 0, "sav");
+            batteryPath = path ? path : "";
+            Mem_Free(path);
+        }
+    };
+    EXPECT_EQ(Run({ "-noicon", "0", TOLV_DEMO_IMAGE }), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(user / "tolv98.cfg"));
+    for (const char *folder : { "cheats", "gameinfo", "sav", "qxs", "snaps" })
+        EXPECT_TRUE(std::filesystem::is_directory(user / folder)) << folder;
+    EXPECT_EQ(batteryPath.rfind((user / "sav").string() + "/", 0), 0u) << batteryPath;
+    std::string log = Log();
+    EXPECT_EQ(Count(log, "cannot be written"), 1u) << log;
+    EXPECT_NE(log.find("\"" + user.string() + "\""), std::string::npos) << log;
+    EXPECT_EQ(PlatTest_MessageBoxCount(), 0) << log;
+
+    Settings_ResetDefaults();
+    framesRun = 0;
+    EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
+    EXPECT_EQ(sicon, 0);                     // the setting came back from the user's folder
+
+    // Without XDG_DATA_HOME the user's folder is ~/.local/share/tolvane, made whole.
+    {
+        ScopedEnv noXdg("XDG_DATA_HOME", nullptr);
+        ScopedEnv home("HOME", (dir / "home").c_str());
+        framesRun = 0;
+        EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
+        EXPECT_TRUE(std::filesystem::is_regular_file(dir / "home" / ".local" / "share" /
+                                                     "tolvane" / "tolv98.cfg"));
+    }
+
+    // A program folder that can be written is used as ever, the user's folder untouched.
+    std::filesystem::remove_all(dir / "xdg");
+    PlatTest_SetExeFolder(dir.c_str());
+    for (char *&slot : messageLog.slots) {
+        std::free(slot);
+        slot = nullptr;
+    }
+    messageLog.count = 0;
+    framesRun = 0;
+    EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "tolv98.cfg"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "xdg"));
+    EXPECT_EQ(Log().find("cannot be written"), std::string::npos) << Log();
+}
+
+// When the user's folder cannot be made either, the loss is said, not silent.
+TEST_F(AppTest, NoWritableFolderAtAllIsReported)
+{
+    std::ofstream(dir / "installed") << "a file, not a folder";
+    PlatTest_SetExeFolder((dir / "installed" / "bin").c_str());
+    ScopedEnv xdg("XDG_DATA_HOME", (dir / "installed" / "share").c_str());
+    EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
+    EXPECT_EQ(Count(Log(), "cannot be saved"), 1u) << Log();
+    EXPECT_GE(PlatTest_MessageBoxCount(), 1);
+}
+
 TEST_F(AppTest, ExitQuestionAnsweredNoKeepsTheGameRunning)
 {
     Bytes config;
@@ -375,6 +484,30 @@ TEST_F(AppTest, AFailedWindowEndsThroughTheNormalShutDown)
     Settings_ResetDefaults();
     ASSERT_EQ(Config_Load((dir / "tolv98.cfg").c_str(), MAIN_CONFIG_TABLE), 1);
     EXPECT_EQ(genie, 1);
+}
+
+// One run without a sound device runs silent, but the next run has sound again.
+TEST_F(AppTest, ASoundDeviceThatFailsSilencesOnlyThatRun)
+{
+    static int soundAtFrame;
+    soundAtFrame = -1;
+    frameCheck = [](int frame) {
+        if (frame == 1)
+            soundAtFrame = soundon;
+    };
+    PlatTest_FailNext(PLAT_OP_AUDIO_OPEN, PLAT_FAIL);
+    EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
+    EXPECT_EQ(soundAtFrame, 0);
+    EXPECT_NE(Log().find("Error creating DirectSound object."), std::string::npos) << Log();
+    Settings_ResetDefaults();
+    soundchoice = 0;
+    ASSERT_EQ(Config_Load((dir / "tolv98.cfg").c_str(), MAIN_CONFIG_TABLE), 1);
+    EXPECT_EQ(soundchoice, 1);
+
+    Settings_ResetDefaults();
+    framesRun = 0;
+    EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
+    EXPECT_EQ(soundAtFrame, 1);
 }
 
 TEST_F(AppTest, AFailedSaveIsReported)

@@ -332,3 +332,37 @@ TEST_F(SoundTest, DialogRateBelow44100ForcesLowQuality)
     EXPECT_EQ(soundDlg, nullptr);
     EXPECT_EQ(PlatTest_FindDialog("SOUNDCONFIG"), nullptr);
 }
+
+// The "Sound enabled." box is the user's choice, which tolv98.cfg keeps: a device that
+// fails to start leaves it wanted (the next start tries again), only unticking stores
+// it off.
+TEST_F(SoundTest, AFailedStartKeepsSoundWanted)
+{
+    soundon = 0;                                 // as after a start without a device
+    soundchoice = 1;
+    SoundDlg_Show();
+    PlatDlg *dialog = PlatTest_FindDialog("SOUNDCONFIG");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(PlatCtl_GetCheck(dialog, 126));
+
+    PlatTest_FailNext(PLAT_OP_AUDIO_OPEN, PLAT_FAIL);
+    ASSERT_TRUE(PlatTest_Click(dialog, 126));    // on, but the device is busy
+    EXPECT_EQ(soundon, 0);
+    EXPECT_EQ(soundchoice, 1);
+    EXPECT_FALSE(PlatCtl_GetCheck(dialog, 126));
+    ASSERT_TRUE(PlatTest_Click(dialog, 126));    // on again: the device is free now
+    EXPECT_EQ(soundon, 1);
+    EXPECT_EQ(apuRate, 44100);
+
+    PlatTest_FailNext(PLAT_OP_AUDIO_OPEN, PLAT_FAIL);
+    ASSERT_TRUE(PlatTest_Click(dialog, 122));    // 8-bit: the restart fails
+    EXPECT_EQ(soundon, 0);
+    EXPECT_EQ(soundchoice, 1);
+    soundoptions &= ~SOPT_FORCE_8BIT;
+
+    soundon = Snd_Init();
+    ASSERT_TRUE(PlatTest_Click(dialog, 126));    // off: that is stored
+    EXPECT_EQ(soundon, 0);
+    EXPECT_EQ(soundchoice, 0);
+    ASSERT_TRUE(PlatTest_Click(dialog, 1));
+}

@@ -41,9 +41,13 @@ static void InesImage_Seeds(FuzzSeeds *seeds)
                 {2, 0, 13, 0, false}, {1, 1, 81, 0, false}, {3, 3, 156, 0, false}};
     for (const auto &row : rows)
         seeds->push_back(InesImage_Make(row.prg, row.chr, row.mapper, row.flags, row.trainer));
+    // Headers that promise more than the file holds: the image loads with the fill.
     std::vector<uint8_t> lying = InesImage_Make(2, 1, 0, 0, false);
     lying.resize(lying.size() / 2);
     seeds->push_back(lying);
+    std::vector<uint8_t> cutTrainer = InesImage_Make(2, 1, 34, 2, true);
+    cutTrainer.resize(16 + 200);
+    seeds->push_back(cutTrainer);
 }
 
 int Fuzz_InesImage(const uint8_t *data, size_t size)

@@ -1,8 +1,8 @@
 // Palette files of any bytes. Palette_ParseFile on the bytes in memory and
 // Palette_ReadFile on the same bytes as a stream must agree; then the bytes are the
 // per-game palette file of a loaded game (Palette_LoadGameFile through the host's
-// file-open service), and the host palette must hold either exactly those colours or,
-// for a refused file, the default palette with one report.
+// file-open service), and the host palette must hold the file's bytes followed, for a
+// short file, by the rest of the default palette, with one line in the log and no error.
 
 #include <cstring>
 
@@ -48,13 +48,14 @@ int Fuzz_PaletteFile(const uint8_t *data, size_t size)
 {
     Fuzz_ResetHost();
     const bool whole = size >= (size_t)PALETTE_FILE_BYTES;
+    const int have = whole ? PALETTE_FILE_BYTES : (int)size;
 
     uint8_t parsed[PALETTE_FILE_BYTES];
     std::memset(parsed, 0xA5, sizeof parsed);
-    int ok = Palette_ParseFile(data, size, parsed);
-    PaletteFile_Check(ok == (whole ? 1 : 0), "only 192 bytes or more are a palette");
+    int got = Palette_ParseFile(data, size, parsed);
+    PaletteFile_Check(got == have, "at most 192 bytes are taken");
     for (int i = 0; i < PALETTE_FILE_BYTES; i++)
-        PaletteFile_Check(parsed[i] == (ok ? data[i] : 0xA5), "parsed bytes");
+        PaletteFile_Check(parsed[i] == (i < got ? data[i] : 0xA5), "parsed bytes");
 
     paletteFileInput = Fuzz_MemoryFile(0, data, size);
     if (!paletteFileInput)
@@ -64,9 +65,9 @@ int Fuzz_PaletteFile(const uint8_t *data, size_t size)
         return 0;
     uint8_t streamed[PALETTE_FILE_BYTES];
     std::memset(streamed, 0xA5, sizeof streamed);
-    int streamOk = Palette_ReadFile(stream, streamed);
+    int streamGot = Palette_ReadFile(stream, streamed);
     std::fclose(stream);
-    PaletteFile_Check(streamOk == ok, "stream and memory readers agree");
+    PaletteFile_Check(streamGot == got, "stream and memory readers agree");
     PaletteFile_Check(std::memcmp(streamed, parsed, sizeof parsed) == 0, "same colours");
 
     static LoadedGame game;
@@ -80,12 +81,15 @@ int Fuzz_PaletteFile(const uint8_t *data, size_t size)
     Palette_Select();
     const PaletteColor *current = Palette_Current();
     PaletteFile_Check(current != nullptr, "a cartridge game has colours");
-    for (int i = 0; i < 64; i++) {
-        const uint8_t *entry = headlessHost.palette[PALETTE_BLOCK_PLAIN + i];
-        const uint8_t *want = ok ? data + 3 * i : &PaletteDefault[i].r;
-        PaletteFile_Check(std::memcmp(entry, want, 3) == 0, "plain block");
+    for (int i = 0; i < PALETTE_FILE_BYTES; i++) {
+        const PaletteColor &d = PaletteDefault[i / 3];
+        uint8_t fallback = i % 3 == 0 ? d.r : i % 3 == 1 ? d.g : d.b;
+        uint8_t entry = headlessHost.palette[PALETTE_BLOCK_PLAIN + i / 3][i % 3];
+        PaletteFile_Check(entry == (i < have ? data[i] : fallback), "plain block");
     }
-    PaletteFile_Check(headlessHost.errors.size() == (ok ? 0u : 1u), "a refused file is reported");
+    PaletteFile_Check(headlessHost.errors.empty(), "a short file is no error");
+    PaletteFile_Check((headlessHost.messages.find("of 192 bytes") != std::string::npos) == !whole,
+                      "a short file is logged");
     // The emphasis blocks scale whatever the file holds without leaving 0-255.
     Palette_SetEmphasis(whole ? (uint8_t)(data[0] % 7 + 1) : 1, 1);
 

@@ -125,3 +125,45 @@ TEST_F(Files, ListingMatchesWildcardsWithoutCase)
     EXPECT_EQ(seen.count("."), 0u);
     EXPECT_EQ(PlatFs_List((dir + "/absent").c_str(), "*", Record, &seen), -1);
 }
+
+// The user's data folder follows XDG_DATA_HOME when it is an absolute path, else the
+// home folder's .local/share; without either there is none.
+TEST_F(Files, UserDataFolderAndTheWriteProbe)
+{
+    std::string oldXdg = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    std::string oldHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    struct Case {
+        const char *xdg, *home, *want;
+    };
+    const Case cases[] = {
+        { "/data", "/home/u", "/data/tolvane" },
+        { "relative", "/home/u", "/home/u/.local/share/tolvane" },
+        { "", "/home/u", "/home/u/.local/share/tolvane" },
+        { nullptr, "/home/u", "/home/u/.local/share/tolvane" },
+        { nullptr, nullptr, nullptr },
+    };
+    for (const Case &c : cases) {
+        c.xdg ? setenv("XDG_DATA_HOME", c.xdg, 1) : unsetenv("XDG_DATA_HOME");
+        c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+        char path[2048] = "junk";
+        EXPECT_EQ(PlatFs_UserDataDir("tolvane", path, sizeof path), c.want != nullptr);
+        EXPECT_EQ(std::string(path), c.want ? c.want : "");
+    }
+    char tiny[8];
+    setenv("XDG_DATA_HOME", "/data", 1);
+    EXPECT_FALSE(PlatFs_UserDataDir("tolvane", tiny, sizeof tiny));   // never cut off
+    oldXdg.empty() ? unsetenv("XDG_DATA_HOME") : setenv("XDG_DATA_HOME", oldXdg.c_str(), 1);
+    oldHome.empty() ? unsetenv("HOME") : setenv("HOME", oldHome.c_str(), 1);
+
+    // The probe leaves nothing behind; a path through a regular file cannot be written.
+    EXPECT_TRUE(PlatFs_CanCreateIn(dir.c_str()));
+    EXPECT_EQ(PlatFs_List(dir.c_str(), "*", [](const char *, bool, bool, void *) { return true; },
+                          nullptr),
+              0);
+    Touch("file");
+    EXPECT_FALSE(PlatFs_CanCreateIn((dir + "/file").c_str()));
+    EXPECT_FALSE(PlatFs_CanCreateIn((dir + "/missing").c_str()));
+    EXPECT_TRUE(PlatFs_MakeDirs((dir + "/a/b/c").c_str()));
+    EXPECT_TRUE(PlatFs_IsDir((dir + "/a/b/c").c_str()));
+    EXPECT_FALSE(PlatFs_MakeDirs((dir + "/file/sub").c_str()));
+}

@@ -1,4 +1,4 @@
-// The test rig: the headless core with a test-only NROM loader behind the real loaders.
+// The test rig: the headless core, loading images through the real loaders.
 #include "support/test_rig.h"
 
 #include <cstdio>
@@ -7,7 +7,6 @@
 
 #include "core/cart.h"
 #include "core/driver.h"
-#include "core/files/gamefile.h"
 #include "core/host.h"
 #include "core/files/md5.h"
 #include "core/ppu/video.h"
@@ -16,112 +15,7 @@
 
 namespace {
 
-// The rig's one cartridge; freed at the close event.
-struct RigCart {
-    std::vector<uint8_t> prg;
-    std::vector<uint8_t> chr;
-    std::vector<uint8_t> wram;
-    std::vector<uint8_t> fourScreen;
-    int chrIsRam = 0;
-    int mirroring = 0;                       // MIRROR_ code
-};
-RigCart rigCart;
 bool rigStarted = false;
-
-void Rig_MapCart(void)
-{
-    Cart_MapPrg32K(0x8000, 0);
-    Cart_MapPrgChip8K(CHIP_PRG_WRAM, 0x6000, 0);
-    Cart_MapChr8K(0);
-}
-
-void Rig_GameEvent(int event)
-{
-    switch (event) {
-    case GAME_EVENT_POWER:
-        Bus_MapReader(0x6000, 0xFFFF, Cart_Read);
-        Bus_MapWriter(0x6000, 0xFFFF, Cart_Write);
-        Rig_MapCart();
-        break;
-    case GAME_EVENT_CLOSE:
-        rigCart = RigCart{};
-        break;
-    default:
-        break;
-    }
-}
-
-bool Rig_ReadExactly(GameFile *file, uint8_t *data, size_t size)
-{
-    return size == 0 || GameFile_Read(data, 1, size, file) == size;
-}
-
-// Test-only NROM: see the header.
-int Rig_NromLoad(const char *path, GameFile *file)
-{
-    (void)path;
-    uint8_t header[16];
-    if (!Rig_ReadExactly(file, header, sizeof header) || std::memcmp(header, "NES\x1A", 4) != 0)
-        return 0;
-    int mapper = (header[6] >> 4) | (header[7] & 0xF0);
-    if (mapper != 0) {
-        Core_Message("Test rig: mapper %d is not NROM.\n", mapper);
-        return 0;
-    }
-    size_t prgSize = size_t(header[4]) * 16384;
-    size_t chrSize = size_t(header[5]) * 8192;
-    if (prgSize == 0 || prgSize > 32768) {
-        Core_Message("Test rig: NROM needs 16 or 32 KiB of PRG.\n");
-        return 0;
-    }
-    if ((header[6] & 0x04) && GameFile_Seek(file, 512, SEEK_CUR) != 0)
-        return 0;
-
-    RigCart cart;
-    cart.prg.resize(prgSize);
-    cart.chrIsRam = chrSize == 0;
-    cart.chr.resize(cart.chrIsRam ? 8192 : chrSize);
-    cart.wram.assign(8192, 0);
-    if (!Rig_ReadExactly(file, cart.prg.data(), prgSize) ||
-        (!cart.chrIsRam && !Rig_ReadExactly(file, cart.chr.data(), chrSize))) {
-        Core_Message("Test rig: the image is shorter than its header says.\n");
-        return 0;
-    }
-    cart.mirroring = (header[6] & 0x08) ? MIRROR_FOUR_SCREEN : (header[6] & 1);
-    if (cart.mirroring == MIRROR_FOUR_SCREEN)
-        cart.fourScreen.assign(2048, 0);
-    rigCart = std::move(cart);
-
-    Cart_ResetMaps();
-    Cart_DefinePrgChip(CHIP_PRG_ROM, rigCart.prg.data(), uint32_t(rigCart.prg.size()), 0);
-    Cart_DefinePrgChip(CHIP_PRG_WRAM, rigCart.wram.data(), 8192, 1);
-    Cart_DefineChrChip(CHIP_CHR_ROM, rigCart.chr.data(), uint32_t(rigCart.chr.size()),
-                       rigCart.chrIsRam);
-    Cart_SetMirroringExt(rigCart.mirroring, 1,
-                         rigCart.fourScreen.empty() ? nullptr : rigCart.fourScreen.data());
-    Rig_MapCart();
-
-    Md5Context md5;
-    Md5_Init(&md5);
-    Md5_Update(&md5, rigCart.prg.data(), uint32_t(rigCart.prg.size()));
-    if (!rigCart.chrIsRam)
-        Md5_Update(&md5, rigCart.chr.data(), uint32_t(rigCart.chr.size()));
-    Md5_Final(&md5, loadedGame->romMd5);
-    GameEventHook = Rig_GameEvent;
-    return 1;
-}
-
-// The registered loaders, then the rig's.
-GameLoader rigLoaders[16];
-
-void Rig_BuildLoaderTable(void)
-{
-    int n = 0;
-    for (const GameLoader *row = GameLoaderTable; row->Load && n < 14; row++)
-        rigLoaders[n++] = *row;
-    rigLoaders[n++] = GameLoader{"test rig NROM", Rig_NromLoad};
-    rigLoaders[n] = GameLoader{nullptr, nullptr};
-}
 
 void Rig_EnsureStarted(void)
 {
@@ -143,14 +37,13 @@ void TestRig_Start(void)
         Core_CloseGame();
     if (Core_IsPaused())
         Core_TogglePause();
-    Rig_BuildLoaderTable();
-    coreLoaders = rigLoaders;
+    coreLoaders = GameLoaderTable;
 }
 
 bool TestRig_LoadImage(const std::string &path)
 {
     Rig_EnsureStarted();
-    coreLoaders = rigLoaders;
+    coreLoaders = GameLoaderTable;
     return Core_LoadGame(path.c_str()) != nullptr;
 }
 

@@ -2,12 +2,10 @@
 // A small console rig for the tests: start the core headless, load an iNES image, power
 // it, run frames, read the $6000 result protocol, poke the bus and hash the picture.
 //
-// Loading goes through Core_LoadGame, so the driver's whole load and power order runs.
-// The loaders of GameLoaderTable are tried first; behind them the rig adds a TEST-ONLY
-// NROM loader (mapper 0 only: header, optional trainer skipped, PRG in program slot 0,
-// CHR in character slot 0 or 8 KiB of CHR RAM, 8 KiB of work RAM at $6000-$7FFF in slot
-// 1, mirroring from the header, four-screen with 2 KiB of its own). It is not the real
-// iNES loader: it knows no other mapper and no correction tables.
+// Loading goes through Core_LoadGame with the core's own loader table, so the driver's
+// whole load and power order runs and every image meets the real iNES loader: mapper 0
+// runs on the legacy defaults (PRG banks first and last, CHR ROM or CHR RAM, 8 KiB of work
+// RAM at $6000-$7FFF for the $6000 result protocol).
 //
 // Usable before the picture unit runs frames: loading, the bus and the page maps work on
 // their own; frame-driven helpers then simply see nothing happen.

@@ -162,6 +162,56 @@ TEST_P(GameFileMembers, ChoosesMemberByExtension)
 }
 INSTANTIATE_TEST_SUITE_P(Zip, GameFileMembers, testing::ValuesIn(MemberCases));
 
+// A game image with a zip archive appended (a test program carrying its sources) is
+// the game when no member is named as one; with a game member, the member is.
+struct AppendedZipCase {
+    const char *label;
+    Bytes head;
+    std::vector<const char *> members;
+    int opens;                               // the member that opens; -1: the whole file
+};
+static Bytes AppendedZip_Head(const char *magic, size_t length, size_t at = 0)
+{
+    Bytes head = GameFileFixture_Pattern(64, 3);
+    std::copy(magic, magic + length, head.begin() + at);
+    return head;
+}
+static const AppendedZipCase AppendedZipCases[] = {
+    { "iNES", AppendedZip_Head("NES\x1A", 4), { "src/main.s", "readme.txt" }, -1 },
+    { "NSF", AppendedZip_Head("NESM\x1A", 5), { "readme.txt" }, -1 },
+    { "UNIF", AppendedZip_Head("UNIF", 4), { "readme.txt" }, -1 },
+    { "FDS", AppendedZip_Head("FDS\x1A", 4), { "readme.txt" }, -1 },
+    { "bare disk side", AppendedZip_Head("*NINTENDO-HVC*", 14, 1), { "readme.txt" }, -1 },
+    { "an empty archive", AppendedZip_Head("NES\x1A", 4), {}, -1 },
+    { "a game member wins", AppendedZip_Head("NES\x1A", 4), { "readme.txt", "b.nes" }, 1 },
+    { "no game magic: the first member", AppendedZip_Head("NES\x1B", 4), { "readme.txt" }, 0 },
+};
+class GameFileAppendedZip : public GameFileTest,
+                            public testing::WithParamInterface<AppendedZipCase> {};
+
+TEST_P(GameFileAppendedZip, OpensTheImageOrTheMember)
+{
+    const AppendedZipCase &c = GetParam();
+    std::vector<ZipMemberSpec> members;
+    for (size_t i = 0; i < c.members.size(); i++)
+        members.push_back({ c.members[i], GameFileFixture_Pattern(40 + i, uint8_t(9 + i)), 1 });
+    Bytes whole = c.head;
+    Bytes zip = GameFileFixture_Zip(members);
+    whole.insert(whole.end(), zip.begin(), zip.end());
+    std::string path = Write("appended.nes", whole);
+    GameFile *f = GameFile_Open(path.c_str(), nullptr, "rb", nullptr);
+    ASSERT_NE(f, nullptr) << c.label;
+    if (c.opens < 0) {
+        EXPECT_EQ(f->kind, GAMEFILE_PLAIN) << c.label;
+        EXPECT_EQ(ReadAll(f), whole) << c.label;
+    } else {
+        EXPECT_EQ(f->kind, GAMEFILE_ZIP_MEMORY) << c.label;
+        EXPECT_EQ(ReadAll(f), members[c.opens].data) << c.label;
+    }
+    GameFile_Close(f);
+}
+INSTANTIATE_TEST_SUITE_P(Zip, GameFileAppendedZip, testing::ValuesIn(AppendedZipCases));
+
 struct HostileZipCase {
     const char *label;
     ZipMemberSpec member;

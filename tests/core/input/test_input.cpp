@@ -159,10 +159,9 @@ TEST_F(InputTest, FrameStepCopiesPortBytesIntoTheirPads)
     EXPECT_EQ(Input_AnyButton(), 0x11 | 2 | 0x5A | 4);
 }
 
-TEST_F(InputTest, UnknownOrMissingDeviceTypesAreRefusedAndThePadKeepsWorking)
+TEST_F(InputTest, UnknownDeviceTypesAreRefusedAndThePadKeepsWorking)
 {
-    static const int Types[] = {9, -1, PORT_DEVICE_TYPE_COUNT, PORT_DEVICE_ZAPPER,
-                                PORT_DEVICE_POWERPAD_A, PORT_DEVICE_PADDLE};
+    static const int Types[] = {9, -1, PORT_DEVICE_TYPE_COUNT};
     for (int type : Types) {
         headlessHost.messages.clear();
         uint8_t unused[16] = {};
@@ -177,8 +176,7 @@ TEST_F(InputTest, UnknownOrMissingDeviceTypesAreRefusedAndThePadKeepsWorking)
     }
     headlessHost.messages.clear();
     Input_SetExpansion(42, nullptr, 0);
-    Input_SetExpansion(EXP_DEVICE_FAMILY_KEYBOARD, nullptr, 0);
-    EXPECT_NE(headlessHost.messages.find("Family Keyboard"), std::string::npos);
+    EXPECT_NE(headlessHost.messages.find("42"), std::string::npos);
     EXPECT_EQ(expansionDeviceType, EXP_DEVICE_NONE);
     EXPECT_EQ(currentExpansionDevice, nullptr);
 }

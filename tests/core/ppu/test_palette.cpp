@@ -228,31 +228,51 @@ TEST_F(PaletteTest, GamePaletteFileWinsOverNtscAndVsPalettes)
     EXPECT_TRUE(headlessHost.errors.empty());
 }
 
-TEST_F(PaletteTest, ShortOrMissingPaletteFileIsNotUsed)
+// A short file gives the colours it holds, byte for byte (entry 33 of a 100-byte file
+// has only its red), and the default palette the rest, with one line in the log and no
+// error box; an empty file is the default palette; a missing one is silent.
+TEST_F(PaletteTest, ShortPaletteFileIsCompletedFromTheDefault)
 {
     WritePaletteFile(std::string(100, '\x11'));
     Palette_LoadGameFile();
     Palette_Select();
-    ExpectPlainBlock(PaletteDefault);
-    ASSERT_EQ(headlessHost.errors.size(), 1u);
-    EXPECT_NE(headlessHost.errors[0].find("game.pal"), std::string::npos);
+    for (int i = 0; i < 33; i++)
+        EXPECT_EQ(HostEntry(0x80 + i), (Rgb{0x11, 0x11, 0x11})) << i;
+    EXPECT_EQ(HostEntry(0x80 + 33), (Rgb{0x11, PaletteDefault[33].g, PaletteDefault[33].b}));
+    for (int i = 34; i < 64; i++) {
+        const PaletteColor &c = PaletteDefault[i];
+        EXPECT_EQ(HostEntry(0x80 + i), (Rgb{c.r, c.g, c.b})) << i;
+    }
+    EXPECT_TRUE(headlessHost.errors.empty());
+    EXPECT_NE(headlessHost.messages.find("game.pal\" holds 100 of 192 bytes"), std::string::npos)
+        << headlessHost.messages;
 
-    unlink((dir + "/gameinfo/game.pal").c_str());
+    WritePaletteFile("");
+    headlessHost.messages.clear();
     Palette_LoadGameFile();
     Palette_Select();
     ExpectPlainBlock(PaletteDefault);
-    EXPECT_EQ(headlessHost.errors.size(), 1u);   // a missing file is silent
+    EXPECT_NE(headlessHost.messages.find("holds 0 of 192 bytes"), std::string::npos);
+
+    unlink((dir + "/gameinfo/game.pal").c_str());
+    headlessHost.messages.clear();
+    Palette_LoadGameFile();
+    Palette_Select();
+    ExpectPlainBlock(PaletteDefault);
+    EXPECT_TRUE(headlessHost.messages.empty());   // a missing file is silent
+    EXPECT_TRUE(headlessHost.errors.empty());
 }
 
-TEST_F(PaletteTest, ParseRefusesShortDataAndIgnoresBytesPastThePalette)
+TEST_F(PaletteTest, ParseTakesAtMost192BytesAndCountsThem)
 {
     uint8_t rgb[192], data[200];
     memset(rgb, 0x5A, sizeof rgb);
     for (int i = 0; i < 200; i++)
         data[i] = static_cast<uint8_t>(i);
-    EXPECT_EQ(Palette_ParseFile(data, 191, rgb), 0);
-    EXPECT_EQ(rgb[0], 0x5A);
-    EXPECT_EQ(Palette_ParseFile(data, 200, rgb), 1);
+    EXPECT_EQ(Palette_ParseFile(data, 100, rgb), 100);
+    EXPECT_EQ(rgb[99], 99);
+    EXPECT_EQ(rgb[100], 0x5A);                  // past the short file: untouched
+    EXPECT_EQ(Palette_ParseFile(data, 200, rgb), 192);
     EXPECT_EQ(rgb[191], 191);
 }
 

@@ -275,6 +275,79 @@ TEST_F(PpuFrame, NsfFrameRendersNoLinesAndLeavesTheNmiToThePlayer)
     EXPECT_EQ(script.dotsGiven, 89342);
 }
 
+// The light-gun line hook's calls: the CPU cycle, the line given, its start time and the
+// pixels done.
+struct LinePiece {
+    int32_t cycle;
+    uint8_t *line;
+    int32_t start, done;
+    bool operator==(const LinePiece &) const = default;
+};
+std::vector<LinePiece> linePieces;
+void RecordLinePiece(uint8_t *line, uint8_t *spriteLine, int32_t start, int32_t done)
+{
+    (void)spriteLine;
+    linePieces.push_back({ cpuTimestamp, line, start, done });
+}
+
+// Line 0 is open in every frame: a catch-up in a skipped or NSF frame renders it as in a
+// drawn frame, with the same fetches and the same calls of the light-gun hook, and the
+// rest of line 0 comes with a later catch-up instead of at dot 256.
+TEST_F(PpuFrame, SkippedAndNsfFramesRenderLineZeroByCatchUpAsADrawnFrameDoes)
+{
+    enum { DRAWN, SKIPPED, NSF };
+    std::vector<LinePiece> pieces[3];
+    std::vector<uint32_t> fetches[3];
+    for (int mode = DRAWN; mode <= NSF; mode++) {
+        PowerUp();
+        LoadedGame nsf{};
+        nsf.kind = GAME_KIND_NSF;
+        loadedGame = mode == NSF ? &nsf : nullptr;
+        ppuState.mask = 0x08;
+        ppuState.oddFrame = 0;
+        linePieces.clear();
+        addresses.clear();
+        InputLineHook = RecordLinePiece;
+        AtLineDot(0, 0, 90, [] { PpuAddressHook = RecordAddress; });
+        AtLineDot(0, 0, 100, [] { Read(0x2002); });
+        AtLineDot(0, 0, 110, [] { PpuAddressHook = nullptr; });
+        AtLineDot(3, 0, 50, [] { Read(0x2002); });
+        RunFrame(mode == SKIPPED);
+        loadedGame = nullptr;
+        pieces[mode] = linePieces;
+        fetches[mode] = addresses;
+    }
+    ASSERT_GE(pieces[DRAWN].size(), 3u);
+    EXPECT_EQ(pieces[DRAWN][0].line, nullptr);   // line 0 begins at pre-render dot 325
+    EXPECT_EQ(pieces[DRAWN][1].line, FrameBuffer);
+    EXPECT_LT(pieces[DRAWN][1].done, 256);
+    EXPECT_FALSE(fetches[DRAWN].empty());
+    for (int mode = SKIPPED; mode <= NSF; mode++) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(pieces[mode].size(), 3u);
+        EXPECT_EQ(pieces[mode][0], pieces[DRAWN][0]);
+        EXPECT_EQ(pieces[mode][1], pieces[DRAWN][1]);
+        EXPECT_EQ(fetches[mode], fetches[DRAWN]);
+        // The line 3 read finishes line 0, and only line 0.
+        EXPECT_EQ(pieces[mode][2].line, FrameBuffer);
+        EXPECT_EQ(pieces[mode][2].start, pieces[DRAWN][1].start);
+        EXPECT_EQ(pieces[mode][2].done, 256);
+    }
+
+    // A line 0 no catch-up reached ends with its frame: the next frame's vertical blank
+    // renders nothing.
+    PowerUp();
+    ppuState.mask = 0x08;
+    RunFrame(1);
+    linePieces.clear();
+    InputLineHook = RecordLinePiece;
+    script.actions.emplace(300, [] { Read(0x2002); });
+    RunFrame(1);
+    ASSERT_FALSE(linePieces.empty());
+    EXPECT_EQ(linePieces[0].line, nullptr);
+    EXPECT_GT(linePieces[0].cycle, CycleOfDot(PRERENDER_DOT));
+}
+
 // The open PPU viewer is refreshed once per drawn frame, at the start of its chosen line.
 std::vector<int64_t> refreshDots;
 void RecordRefresh(int redraw)

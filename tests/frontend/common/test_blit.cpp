@@ -1,5 +1,5 @@
 // The pixel blitter and the Scale2x/Scale3x filters: stored output per pixel format,
-// scale and filter, and the rules the stored pictures rest on.
+// scale and filter (hq2x and hq3x included), and the rules the stored pictures rest on.
 #include "frontend/common/blit.h"
 
 #include <cstring>
@@ -191,6 +191,19 @@ const GoldenCase GOLDEN_CASES[] = {
      "f41d6309a8067d9307300d9af580744c"},
     {"blit_rgb32_scale3x",     RGB32,   0,                           FILTER_SCALE3X, 3,
      "cf81438d53f2e1f1045cf6e5faf6990e"},
+    // hq2x and hq3x: straight into 32-bit surfaces, through hqOutput into the others.
+    {"blit_rgb565_hq2x",       RGB565,  0,                           FILTER_HQ2X,    2,
+     "2fcdefc852b8052de032d42ce9f48553"},
+    {"blit_rgb555_hq3x",       RGB555,  0,                           FILTER_HQ3X,    3,
+     "80f0aa6211a43523986c5174bb289796"},
+    {"blit_rgb24_hq2x",        RGB24,   0,                           FILTER_HQ2X,    2,
+     "f05ce23916bd7a8286bb05db09935a90"},
+    {"blit_rgb24_hq3x",        RGB24,   0,                           FILTER_HQ3X,    3,
+     "3dbc7919c78da6f5ff388eb8565004b4"},
+    {"blit_rgb32_hq2x",        RGB32,   BLIT_BLEND | BLIT_SCANLINES, FILTER_HQ2X,    2,   // effects are dropped
+     "d91ff03eb42b95ca8dfa71346b2e8ba2"},
+    {"blit_rgb32_hq3x",        RGB32,   0,                           FILTER_HQ3X,    3,
+     "210ab794c3bbb652cf854e1c7f070823"},
 };
 // clang-format on
 
@@ -389,9 +402,9 @@ TEST_F(BlitTest, ScaleFiltersStayInsideTinyPictures)
     }
 }
 
-// Until the hq filters are built their entry points enlarge plainly; what is tested here
-// is the blitter's side: RGB565 input, 32-bit output straight into the surface, through
-// hqOutput and the target's masks otherwise.
+// The blitter's side of hq2x and hq3x: RGB565 input, 32-bit output straight into the
+// surface, through hqOutput and the target's masks otherwise; on a flat picture every
+// pixel is the colour as the surface holds it.
 TEST_F(BlitTest, HqFiltersConvertThroughRgb565ToEverySurface)
 {
     HostColor palette[256] = {};
