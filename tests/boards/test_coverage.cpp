@@ -1,7 +1,8 @@
 // Every iNES mapper number the board tables know (new-style rows, legacy entries and
 // mapper 0, which runs on the legacy defaults) loads a synthetic image of a few sizes,
-// with and without battery, and runs 60 frames without a jam. The list is read from the
-// tables, so it grows as boards join them. One test prints how many of the 169 mapper
+// with and without battery, runs 60 frames without a jam, and survives a state round
+// trip: saved, run on, loaded back, it draws the same frames again. The list is read from
+// the tables, so it grows as boards join them. One test prints how many of the 169 mapper
 // numbers the finished system supports are covered today.
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "boards/board.h"
 #include "core/driver.h"
 #include "core/host.h"
+#include "core/state.h"
 #include "cpu/cpu.h"
 #include "support/board_images.h"
 
@@ -81,6 +83,14 @@ TEST_P(BoardCoverage, SyntheticImagesLoadAndRunSixtyFrames)
             << headlessHost.messages;
         EXPECT_TRUE(headlessHost.errors.empty()) << headlessHost.errors[0];
         EXPECT_EQ(TestRig_RunFrames(60), 60) << "the processor jammed";
+
+        std::vector<uint8_t> state;
+        ASSERT_TRUE(State_WriteMemory(&state));
+        TestRig_RunFrames(10);
+        std::string straight = TestRig_FrameHash();
+        ASSERT_TRUE(State_ReadMemory(state.data(), state.size(), 1)) << headlessHost.messages;
+        EXPECT_EQ(TestRig_RunFrames(10), 10) << "the processor jammed after the state load";
+        EXPECT_EQ(TestRig_FrameHash(), straight) << "another picture after the state load";
         TestRig_Close();
     }
 }

@@ -404,17 +404,45 @@ TEST(Mmc5State, EntriesInTheirOrderAndModesSurviveALoad)
                              "M5LC", "M5MA", "M5MB" })
         EXPECT_EQ(all.count(tag), 1u) << tag;
 
-    // PRG mode 1 after a fresh load: the mode is a saved item, so the restore keeps it.
+    mmc5.pulsePeriod[0] = 0xFFFF;            // as a crafted state file could hold it
+    Mmc5_ScrambleAndRestore();
+    EXPECT_EQ(mmc5.pulsePeriod[0], 0x7FF);
+}
+
+// A state saved in PRG mode 1 and CHR mode 1 after a fresh load, loaded while the game
+// is back in the power-on modes, brings its own banks, IRQ state and operands back.
+TEST(Mmc5State, RoundTripKeepsModesCounterAndOperands)
+{
+    Mmc5_Load();
     TestRig_Write(0x5100, 1);
     TestRig_Write(0x5115, 0x86);
     TestRig_Write(0x5117, 0x85);
+    TestRig_Write(0x5101, 1);
+    TestRig_Write(0x5123, 1);
+    TestRig_Write(0x5127, 2);
     TestRig_Write(0x5201, 0x48);
-    mmc5.pulsePeriod[0] = 0xFFFF;            // as a crafted state file could hold it
-    Mmc5_ScrambleAndRestore();
+    TestRig_Write(0x5205, 200);
+    TestRig_Write(0x5206, 100);
+    Mmc5_ClockScanline(240);
+    Mmc5_ClockScanline(0);
+    Mmc5_ClockScanline(1);
+    std::vector<uint8_t> state;
+    ASSERT_TRUE(State_WriteMemory(&state));
+
+    Core_Power();                            // modes 3, every bank register $FF
+    TestRig_Write(0x5201, 0);
+    TestRig_Write(0x5205, 1);
+    ASSERT_EQ(TestRig_Peek(0x8000), 15);
+    ASSERT_TRUE(State_ReadMemory(state.data(), state.size(), 1)) << headlessHost.messages;
     EXPECT_EQ(TestRig_Peek(0x8000), 6);
+    EXPECT_EQ(TestRig_Peek(0xA000), 7);
     EXPECT_EQ(TestRig_Peek(0xC000), 4);
+    EXPECT_EQ(SpritePage(0), 4);
+    EXPECT_EQ(SpritePage(4), 8);
     EXPECT_EQ(Mmc5PpuLink.splitRowOffset, 9);
-    EXPECT_EQ(mmc5.pulsePeriod[0], 0x7FF);
+    EXPECT_EQ(TestRig_Peek(0x5205), 0x20);
+    EXPECT_EQ(TestRig_Peek(0x5204), 0xC0);   // target 0 fired on line 0, in frame
+    EXPECT_EQ(mmc5.lineCounter, 2);
 }
 
 // ---- Pictures --------------------------------------------------------------------------
