@@ -186,3 +186,12 @@ void Sl1rom_Init(BoardRecord *record);
 void Snrom_Init(BoardRecord *record);
 void Sorom_Init(BoardRecord *record);
 // The plain MMC3 boards' inits are declared with the core (boards/nintendo/mmc3.h).
+
+// MMC5 boards (boards/nintendo/mmc5.cpp): iNES 5 (work-RAM size from the game's CRC-32),
+// and the UNIF boards EKROM (8 KiB, battery), ELROM (none), ETROM (16 KiB, battery) and
+// EWROM (32 KiB, battery).
+void Mmc5_InitInes(BoardRecord *record);
+void Ekrom_Init(BoardRecord *record);
+void Elrom_Init(BoardRecord *record);
+void Etrom_Init(BoardRecord *record);
+void Ewrom_Init(BoardRecord *record);

@@ -18,6 +18,7 @@ const InesBoardEntry InesBoardTable[] = {
     {   2,     Unrom_Init },                 // nintendo/discrete.cpp (bank mask of the real chip)
     {   3,     Cnrom_Init },                 // nintendo/discrete.cpp
     {   4,     Mmc3_InitStandardBoard },     // nintendo/mmc3.cpp
+    {   5,     Mmc5_InitInes },              // nintendo/mmc5.cpp (work RAM by CRC-32)
     {  13,     Cprom_Init },                 // nintendo/discrete.cpp (16 KiB CHR RAM)
     {  95,     Board95_Init },               // namco/namco.cpp: name table by CHR bank bits
     { 105,     Board105_Init },              // nintendo/mmc1.cpp (two halves and a timer)
@@ -94,6 +95,10 @@ const std::array<LegacyInit, 256> InesLegacyInitTable = Board_BuildLegacyTable()
 const UnifBoardEntry UnifBoardTable[] = {
     // name              init               flags
     { "HKROM",           Hkrom_Init,        0 },                 // nintendo/mmc3.cpp (1 KiB WRAM)
+    { "EWROM",           Ewrom_Init,        0 },                 // nintendo/mmc5.cpp (32 KiB WRAM)
+    { "EKROM",           Ekrom_Init,        0 },                 // nintendo/mmc5.cpp (8 KiB WRAM)
+    { "ELROM",           Elrom_Init,        0 },                 // nintendo/mmc5.cpp (no WRAM)
+    { "ETROM",           Etrom_Init,        0 },                 // nintendo/mmc5.cpp (16 KiB WRAM)
     { "SAROM",           Sarom_Init,        0 },                 // nintendo/mmc1.cpp
     { "SBROM",           Sbrom_Init,        0 },                 // nintendo/mmc1.cpp
     { "SCROM",           Scrom_Init,        0 },                 // nintendo/mmc1.cpp
