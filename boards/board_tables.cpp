@@ -16,6 +16,8 @@ const InesBoardEntry InesBoardTable[] = {
     {   2,     Unrom_Init },                 // nintendo/discrete.cpp (bank mask of the real chip)
     {   3,     Cnrom_Init },                 // nintendo/discrete.cpp
     {  13,     Cprom_Init },                 // nintendo/discrete.cpp (16 KiB CHR RAM)
+    {  19,     Namco163_InitBoard },         // namco/namco163.cpp: Namco 163 with its sound
+    { 210,     Namco163_InitPlainBoard },    // namco/namco163.cpp: no nametables, IRQ or sound reads
     {   0,     nullptr },
 };
 
@@ -25,6 +27,8 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     std::array<LegacyInit, 256> table{};
     table[7] = Board7_Init;                 // nintendo/discrete.cpp: AxROM
     table[11] = Board11_Init;               // nintendo/discrete.cpp
+    table[24] = Board24_Init;               // konami/vrc6.cpp: VRC6 with its sound
+    table[26] = Board26_Init;               // konami/vrc6.cpp: VRC6, A0 and A1 swapped
     table[34] = Board34_Init;               // nintendo/discrete.cpp
     table[66] = Board66_Init;               // nintendo/discrete.cpp: GxROM
     table[70] = Board70_Init;               // nintendo/discrete.cpp
