@@ -217,6 +217,10 @@ static const ConformanceRow ConformanceTable[] = {
       0xabb442d173081f14ull },
     { "nes-test-roms/bntest/bntest_v.nes",                                   SCREEN,  600, PASS,  0, "", false,
       0x82f18253c1c7eaccull },
+    { "nes-test-roms/vrc6test/vrc6test24.nes",                               SCREEN,  600, XFAIL, 0,
+      "VRC6 $B003 arranges the name tables only by the values 0, 4, 8 and 12 (vertical, "
+      "horizontal, one-screen low and high) from the console's own memory, never from the CHR "
+      "registers: the screen shows \"Test Failed: 00 09 80 81\"", false, 0xe474b28ac51e3969ull },
 };
 // clang-format on
 
