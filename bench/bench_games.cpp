@@ -23,6 +23,8 @@ static const char *const BenchGames[] = {
     "lunarlimit/lunarlimit.nes", "croom/croom.nes", "dabg/dabg.nes",
     "falling/falling.nes",       "robotfindskitten/robotfindskitten.nes",
     "fff/fff.nes",               "yun/yun.nes",   "lala/lala.nes",
+    "novathesquirrel/novathesquirrel.nes", "bladebuster/BladeBuster.nes",
+    "nesdoug-hello-mmc3/hello_mmc3.nes",
 };
 
 struct BenchRun {

@@ -90,6 +90,73 @@ void Board152_Init(void);
 void Board156_Init(void);
 void Board185_Init(void);
 
+// Bandai boards (boards/bandai/bandai.cpp).
+void Board16_Init(void);
+void Board153_Init(void);
+void Board157_Init(void);
+// Rebuilds the Datach barcode stream from 7, 8, 12 or 13 digits (the EAN-8 or EAN-13
+// check digit is always computed, a last digit given is ignored): 1 when accepted, 0 for
+// any other string (null included), which leaves the stream as it was.
+int Datach_EncodeBarcode(const char *digits);
+
+// Jaleco boards (boards/jaleco/jaleco.cpp).
+void Board18_Init(void);
+void Board72_Init(void);
+void Board86_Init(void);
+void Board92_Init(void);
+
+// Konami VRC boards (boards/konami/vrc.cpp).
+void Board21_Init(void);
+void Board22_Init(void);
+void Board23_Init(void);
+void Board25_Init(void);
+void Board27_Init(void);
+void Board73_Init(void);
+void Board75_Init(void);
+void Board151_Init(void);
+
+// Irem boards (boards/irem/irem.cpp).
+void Board32_Init(void);
+void Board65_Init(void);
+void Board77_Init(void);
+void Board97_Init(void);
+
+// MMC2 and MMC4 boards (boards/nintendo/mmc2_mmc4.cpp).
+void Mmc2_Init(void);
+void Mmc4_Init(void);
+
+// Sunsoft FME-7 (boards/sunsoft/fme7.cpp). Fme7_InitNsfSound: the sound generator alone,
+// for the NSF player ($C000-$DFFF address, $E000-$FFFF data).
+void Board69_Init(void);
+void Fme7_InitNsfSound(void);
+
+// Konami VRC7 (boards/konami/vrc7.cpp). Vrc7_InitNsfSound: the FM chip alone, for the NSF
+// player (ports at $9010-$901F and $9030-$903F). Vrc7Sound_RenderLowQuality renders the
+// chip up to now at low quality (nothing calls it: the chip renders at the frame flush).
+void Board85_Init(void);
+void Vrc7_InitNsfSound(void);
+// The board's FM chip: null before the first power-on, after close, and when it could not
+// be created (the data port then drops its writes and nothing is rendered).
+struct FmChip;
+extern FmChip *vrc7Fm;
+void Vrc7Sound_RenderLowQuality(void);
+
+// MMC1 boards (boards/nintendo/mmc1.cpp).
+void Board1_Init(BoardRecord *record);
+void Board105_Init(BoardRecord *record);
+void Board155_Init(BoardRecord *record);
+void Sarom_Init(BoardRecord *record);
+void Sbrom_Init(BoardRecord *record);
+void Scrom_Init(BoardRecord *record);
+void Serom_Init(BoardRecord *record);
+void Sgrom_Init(BoardRecord *record);
+void Skrom_Init(BoardRecord *record);
+void Slrom_Init(BoardRecord *record);
+void Sl1rom_Init(BoardRecord *record);
+void Snrom_Init(BoardRecord *record);
+void Sorom_Init(BoardRecord *record);
+// The plain MMC3 boards' inits are declared with the core (boards/nintendo/mmc3.h).
+
 // Namco 163 (boards/namco/namco163.cpp). Namco163_InitNsfSound: the sound unit alone, for
 // the NSF player (address port $F800-$FFFF, data port $4800-$4FFF). The NSF player also
 // reaches the sound through Namco163_WriteRegister, Namco163_ReadSoundData,

@@ -3,6 +3,7 @@
 // lives; rows join as their boards are built.
 
 #include "boards/board.h"
+#include "boards/nintendo/mmc3.h"
 
 #include <array>
 #include <cstring>
@@ -13,10 +14,14 @@ uint8_t *loaderChrRam;
 // clang-format off
 const InesBoardEntry InesBoardTable[] = {
     // mapper  init
+    {   1,     Board1_Init },                // nintendo/mmc1.cpp (16 KiB WRAM for five games)
     {   2,     Unrom_Init },                 // nintendo/discrete.cpp (bank mask of the real chip)
     {   3,     Cnrom_Init },                 // nintendo/discrete.cpp
+    {   4,     Mmc3_InitStandardBoard },     // nintendo/mmc3.cpp
     {  13,     Cprom_Init },                 // nintendo/discrete.cpp (16 KiB CHR RAM)
     {  19,     Namco163_InitBoard },         // namco/namco163.cpp: Namco 163 with its sound
+    { 105,     Board105_Init },              // nintendo/mmc1.cpp (two halves and a timer)
+    { 155,     Board155_Init },              // nintendo/mmc1.cpp (WRAM never disabled)
     { 210,     Namco163_InitPlainBoard },    // namco/namco163.cpp: no nametables, IRQ or sound reads
     {   0,     nullptr },
 };
@@ -26,22 +31,45 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
 {
     std::array<LegacyInit, 256> table{};
     table[7] = Board7_Init;                 // nintendo/discrete.cpp: AxROM
+    table[9] = Mmc2_Init;                   // nintendo/mmc2_mmc4.cpp: MMC2, CHR latches
+    table[10] = Mmc4_Init;                  // nintendo/mmc2_mmc4.cpp: MMC4, CHR latches
     table[11] = Board11_Init;               // nintendo/discrete.cpp
+    table[16] = Board16_Init;               // bandai/bandai.cpp
+    table[18] = Board18_Init;               // jaleco/jaleco.cpp: SS88006
+    table[21] = Board21_Init;               // konami/vrc.cpp: VRC4a/VRC4c
+    table[22] = Board22_Init;               // konami/vrc.cpp: VRC2a
+    table[23] = Board23_Init;               // konami/vrc.cpp: VRC2b/VRC4e
     table[24] = Board24_Init;               // konami/vrc6.cpp: VRC6 with its sound
+    table[25] = Board25_Init;               // konami/vrc.cpp: VRC2c/VRC4b/VRC4d
     table[26] = Board26_Init;               // konami/vrc6.cpp: VRC6, A0 and A1 swapped
+    table[27] = Board27_Init;               // konami/vrc.cpp: pirate VRC4, scanline counter
+    table[32] = Board32_Init;               // irem/irem.cpp: G-101
     table[34] = Board34_Init;               // nintendo/discrete.cpp
+    table[65] = Board65_Init;               // irem/irem.cpp: H-3001
     table[66] = Board66_Init;               // nintendo/discrete.cpp: GxROM
+    table[69] = Board69_Init;               // sunsoft/fme7.cpp: FME-7 with its sound
     table[70] = Board70_Init;               // nintendo/discrete.cpp
+    table[72] = Board72_Init;               // jaleco/jaleco.cpp: JF-17
+    table[73] = Board73_Init;               // konami/vrc.cpp: VRC3
+    table[75] = Board75_Init;               // konami/vrc.cpp: VRC1
+    table[77] = Board77_Init;               // irem/irem.cpp: CHR ROM and CHR RAM
     table[78] = Board78_Init;               // nintendo/discrete.cpp
+    table[85] = Board85_Init;               // konami/vrc7.cpp: VRC7 with its FM chip
+    table[86] = Board86_Init;               // jaleco/jaleco.cpp: JF-13
     table[87] = Board87_Init;               // nintendo/discrete.cpp
+    table[92] = Board92_Init;               // jaleco/jaleco.cpp: JF-19
     table[93] = Board93_Init;               // nintendo/discrete.cpp
     table[94] = Board94_Init;               // nintendo/discrete.cpp
     table[96] = Board96_Init;               // nintendo/discrete.cpp: CHR RAM banked by name-table fetches
+    table[97] = Board97_Init;               // irem/irem.cpp: TAM-S1
     table[107] = Board107_Init;             // nintendo/discrete.cpp
     table[140] = Board140_Init;             // nintendo/discrete.cpp
     table[144] = Board144_Init;             // nintendo/discrete.cpp: mapper 11 without $8000
+    table[151] = Board151_Init;             // konami/vrc.cpp: VS UniSystem VRC1
     table[152] = Board152_Init;             // nintendo/discrete.cpp
+    table[153] = Board153_Init;             // bandai/bandai.cpp: 512 KiB PRG
     table[156] = Board156_Init;             // nintendo/discrete.cpp
+    table[157] = Board157_Init;             // bandai/bandai.cpp: Datach, barcode reader
     table[185] = Board185_Init;             // nintendo/discrete.cpp: CHR enable
     return table;
 }
@@ -49,6 +77,25 @@ const std::array<LegacyInit, 256> InesLegacyInitTable = Board_BuildLegacyTable()
 
 const UnifBoardEntry UnifBoardTable[] = {
     // name              init               flags
+    { "HKROM",           Hkrom_Init,        0 },                 // nintendo/mmc3.cpp (1 KiB WRAM)
+    { "SAROM",           Sarom_Init,        0 },                 // nintendo/mmc1.cpp
+    { "SBROM",           Sbrom_Init,        0 },                 // nintendo/mmc1.cpp
+    { "SCROM",           Scrom_Init,        0 },                 // nintendo/mmc1.cpp
+    { "SEROM",           Serom_Init,        0 },                 // nintendo/mmc1.cpp
+    { "SGROM",           Sgrom_Init,        0 },                 // nintendo/mmc1.cpp
+    { "SKROM",           Skrom_Init,        0 },                 // nintendo/mmc1.cpp
+    { "SLROM",           Slrom_Init,        0 },                 // nintendo/mmc1.cpp
+    { "SL1ROM",          Sl1rom_Init,       0 },                 // nintendo/mmc1.cpp
+    { "SNROM",           Snrom_Init,        0 },                 // nintendo/mmc1.cpp
+    { "SOROM",           Sorom_Init,        0 },                 // nintendo/mmc1.cpp (16 KiB WRAM)
+    { "TGROM",           Tgrom_Init,        0 },                 // nintendo/mmc3.cpp (CHR RAM)
+    { "TR1ROM",          Tfrom_Init,        UNIF_FOUR_SCREEN },  // nintendo/mmc3.cpp
+    { "TEROM",           Terom_Init,        0 },                 // nintendo/mmc3.cpp
+    { "TFROM",           Tfrom_Init,        0 },                 // nintendo/mmc3.cpp
+    { "TLROM",           Tlrom_Init,        0 },                 // nintendo/mmc3.cpp
+    { "TKROM",           Tkrom_Init,        0 },                 // nintendo/mmc3.cpp
+    { "TSROM",           Tsrom_Init,        0 },                 // nintendo/mmc3.cpp
+    { "TVROM",           Tlrom_Init,        UNIF_FOUR_SCREEN },  // nintendo/mmc3.cpp
     { "CPROM",           Cprom_Init,        UNIF_CHR_RAM_16K },  // nintendo/discrete.cpp
     { "CNROM",           Cnrom_Init,        0 },                 // nintendo/discrete.cpp
     { "GNROM",           Gnrom_Init,        0 },                 // nintendo/discrete.cpp

@@ -5,3 +5,10 @@ int NetPlay_IsActive(void)
 {
     return 0;
 }
+
+int NetPlay_SendFile(int command, FILE *stream)
+{
+    (void)command;
+    (void)stream;
+    return 0;
+}

@@ -59,6 +59,7 @@ struct ApuState {
     uint8_t dmcStart;                        // $4012; "5ADL"
     uint8_t dmcFormat;                       // $4010; "5FMT"
     uint8_t dac;                             // 0-127; "RWDA"
+    uint8_t powerStart;                      // set by power-on; see Apu_SetPowerStart; "5PWS"
 
     // Not saved: renderer phases and values derived from other state.
     uint8_t squarePhase[2];                  // duty phase 0-7
@@ -69,7 +70,6 @@ struct ApuState {
     uint8_t dmcBuffer;                       // fetched sample byte
     int32_t dmcPeriod;                       // CPU cycles per output bit
     int32_t framePeriod;                     // master units: 357,960 NTSC, 399,024 PAL
-    uint8_t powerStart;                      // set by power-on; see Apu_SetPowerStart
 };
 
 extern ApuState apuState;

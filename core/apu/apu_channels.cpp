@@ -69,6 +69,9 @@ StateEntry ApuStateEntries[] = {
     { &apuState.dmcStart,                 1,                   "5ADL" },
     { &apuState.dmcFormat,                1,                   "5FMT" },
     { &apuState.dac,                      1,                   "RWDA" },
+    // Added: the sample channel's restart still due after power-on moves its clock, so
+    // its fetches (which steal processor cycles) would come at other times without it.
+    { &apuState.powerStart,               1,                   "5PWS" },
     { nullptr,                            0,                   nullptr },
 };
 // clang-format on
@@ -490,6 +493,8 @@ void Apu_AfterStateLoad(int version)
     // loops for a long time: bring them back to what the hardware can hold.
     s.frameStep &= 3;
     s.frameMode &= 3;
+    s.irqStatus &= 0xC0;                     // only the two IRQ flags exist
+    s.powerStart &= 1;
     s.enabled &= 0x1F;
     s.noiseShift &= 0x7FFF;
     s.dmcBitCounter &= 7;

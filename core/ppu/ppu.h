@@ -102,10 +102,11 @@ extern Mmc5PpuLinkRecord Mmc5PpuLink;
 // Save-state section 3: "NTAR" "PRAM" "SPRA" "PPUR" "KOOK" "DEAD" "PSPL" "XOFF" "VTOG"
 // "RADD" "TADD" "VBUF" "PGEN"; ends with a null row. Ppu_BeforeStateSave fills the
 // serialised copies, Ppu_AfterStateLoad takes them back (field by field, never by memory
-// layout).
+// layout) and brings every value a state file may hold out of range back into the range
+// the renderer and the frame loop rely on (the version is not needed yet).
 extern StateEntry PpuStateEntries[];
 void Ppu_BeforeStateSave(void);
-void Ppu_AfterStateLoad(void);
+void Ppu_AfterStateLoad(int version);
 
 // Register handlers, installed by Ppu_Power at every address $2000-$3FFF (register =
 // address & 7) and $4014. Every read and every write that can change the picture first

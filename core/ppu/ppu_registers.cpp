@@ -54,8 +54,9 @@ void Ppu_BeforeStateSave(void)
     ppuTempAddrCopy = ppuState.tempAddr;
 }
 
-void Ppu_AfterStateLoad(void)
+void Ppu_AfterStateLoad(int version)
 {
+    (void)version;
     ppuState.ctrl = ppuRegisterBytes[0];
     ppuState.mask = ppuRegisterBytes[1];
     ppuState.status = ppuRegisterBytes[2] & 0xE0;   // the low five bits are never set

@@ -13,6 +13,7 @@
 #include "core/movie.h"
 #include "core/ppu/palette.h"
 #include "core/files/screenshot.h"
+#include "core/state_slots.h"
 
 uint8_t *FrameBuffer;
 uint8_t *FrameBufferBackup;
@@ -125,7 +126,7 @@ static void Video_DrawNsfScreen(uint8_t *frame)
 
 static void Video_DrawStateSlotBar(uint8_t *frame)
 {
-    (void)frame;                             // State_DrawSlotBar(frame) with save states
+    State_DrawSlotBar(frame);
 }
 
 static void Video_DrawMovieOverlay(uint8_t *frame)

@@ -52,6 +52,12 @@ static const char NO_SUPPRESSION[] = "no suppression by a $2002 read at VBL star
 static const char NO_CONFLICTS[] = "the discrete boards model no bus conflicts: the written value "
                                    "is used as it is";
 static const char OAM_LATCH[] = "$2004 reads return the I/O latch";
+static const char VRC_FOLDED[] = "the VRC2/VRC4 boards answer on the ORed address lines of every wiring "
+                                 "of their mapper number, whatever the submapper, and count their IRQ "
+                                 "only through the scanline prescaler (no cycle mode)";
+
+static const char MMC3_LINES[] = "the MMC3's IRQ counter is clocked once per rendered line by the "
+                                 "frame loop, never by A12 changes through $2006 or $2007";
 
 // clang-format off
 static const ConformanceRow ConformanceTable[] = {
@@ -92,6 +98,7 @@ static const ConformanceRow ConformanceTable[] = {
     { "nes-test-roms/cpu_reset/ram_after_reset.nes",                         P6000R, 3600, PASS,  0, "", false },
     { "nes-test-roms/cpu_reset/registers.nes",                               P6000R, 3600, XFAIL, 2,
       "reset leaves S as it was (0 after power-on) and forces P to $04", false },
+    { "nes-test-roms/instr_timing/instr_timing.nes",                        P6000,  3600, PASS,  0, "", false },  // MMC1
     // ---- picture unit ----
     { "nes-test-roms/ppu_vbl_nmi/rom_singles/01-vbl_basics.nes",           P6000,  3600, XFAIL, 7, ODD_DOT, false },
     { "nes-test-roms/ppu_vbl_nmi/rom_singles/02-vbl_set_time.nes",         P6000,  3600, XFAIL, 1, SLICES, false },
@@ -103,6 +110,7 @@ static const ConformanceRow ConformanceTable[] = {
     { "nes-test-roms/ppu_vbl_nmi/rom_singles/08-nmi_off_timing.nes",       P6000,  3600, XFAIL, 1, NMI_DOTS, false },
     { "nes-test-roms/ppu_vbl_nmi/rom_singles/09-even_odd_frames.nes",      P6000,  3600, XFAIL, 2, ODD_DOT, false },
     { "nes-test-roms/ppu_vbl_nmi/rom_singles/10-even_odd_timing.nes",      P6000,  3600, XFAIL, 2, ODD_DOT, false },
+    { "nes-test-roms/ppu_vbl_nmi/ppu_vbl_nmi.nes",                         P6000,  3600, XFAIL, 1, ODD_DOT, false },  // MMC1
     { "nes-test-roms/oam_read/oam_read.nes",                               P6000,  3600, XFAIL, 1, OAM_LATCH, false },
     { "nes-test-roms/ppu_open_bus/ppu_open_bus.nes",                       P6000,  3600, XFAIL, 3, "no open-bus decay", false },
     { "nes-test-roms/cpu_dummy_writes/cpu_dummy_writes_oam.nes",           P6000,  3600, XFAIL, 2, OAM_LATCH, false },
@@ -154,6 +162,7 @@ static const ConformanceRow ConformanceTable[] = {
     { "nes-test-roms/apu_test/rom_singles/6-irq_flag_timing.nes",            P6000,  3600, XFAIL, 2, NO_JITTER, false },
     { "nes-test-roms/apu_test/rom_singles/7-dmc_basics.nes",                 P6000,  3600, XFAIL, 8, DMC_FLAG, false },
     { "nes-test-roms/apu_test/rom_singles/8-dmc_rates.nes",                  P6000,  3600, PASS,  0, "", false },
+    { "nes-test-roms/apu_test/apu_test.nes",                                 P6000,  3600, XFAIL, 1, LENGTH_28, false },  // MMC1
     { "nes-test-roms/blargg_apu_2005.07.30/01.len_ctr.nes",                  PF0,    1800, PASS,  0, "", false },
     { "nes-test-roms/blargg_apu_2005.07.30/02.len_table.nes",                PF0,    1800, XFAIL, 2, LENGTH_28, false },
     { "nes-test-roms/blargg_apu_2005.07.30/03.irq_flag.nes",                 PF0,    1800, XFAIL, 6, FRAME_IRQ_4017, false },
@@ -190,6 +199,10 @@ static const ConformanceRow ConformanceTable[] = {
       0x6f0a1364b246f4ddull },   // "066 CNROM 32K CHR ROM OK ... 0000"
     { "nes-test-roms/holydiverbatman/M7_P128K.nes",                          SCREEN,  600, PASS,  0, "", false,
       0xf18478eac331d807ull },   // "007 A*ROM 128K PRG ROM ... 0000"
+    { "nes-test-roms/holydiverbatman/M9_P128K_C64K.nes",                     SCREEN,  600, PASS,  0, "", false,
+      0xbfc8bf3637661947ull },   // "009 PNROM (MMC2) ... 64K CHR ROM OK ... 0000"
+    { "nes-test-roms/holydiverbatman/M10_P128K_C64K_W8K.nes",                SCREEN,  600, PASS,  0, "", false,
+      0xa96177d0e8d4d3fdull },   // "010 F*ROM (MMC4) ... 64K CHR ROM OK ... 0000"
     { "nes-test-roms/holydiverbatman/M66_P64K_C16K_V.nes",                   SCREEN,  600, XFAIL, 0,
       "mapper 66 takes writes to $6000-$7FFF as register writes too (its RAM test switches "
       "banks)", false, 0xeba2cf9d6d9ce325ull },
@@ -211,12 +224,56 @@ static const ConformanceRow ConformanceTable[] = {
       0x0d4c7ed124c34bebull },
     { "nes-test-roms/7_test/7_test_2.nes",                                   SCREEN,  600, XFAIL, 0, NO_CONFLICTS, false,
       0x0d4c7ed124c34bebull },
+    { "nes-test-roms/m22chrbankingtest/0-127.nes",                           SCREEN, 2045, PASS,  0, "", false,
+      0x62e097d1adcae711ull },   // "127", the last bank, after 000-126 in order, 16 frames each
+    { "nes-test-roms/vrctest/vrctest21s1.nes",                               SCREEN,  600, XFAIL, 0, VRC_FOLDED, false,
+      0xfb114bca8fdb5ab4ull },   // "ASIC: VRC4  PCB: LEGACY EMU  MAPPER: 21"
+    { "nes-test-roms/vrctest/vrctest22.nes",                                 SCREEN,  600, XFAIL, 0, VRC_FOLDED, false,
+      0x88d3854e52032a22ull },   // "ASIC: ???  PCB: ???  MAPPER: 22"
+    { "nes-test-roms/vrctest/vrctest23s1.nes",                               SCREEN,  600, XFAIL, 0, VRC_FOLDED, false,
+      0x32e921afa167fbd8ull },   // "ASIC: VRC4  PCB: ???  MAPPER: ??"
+    { "nes-test-roms/vrctest/vrctest23s2.nes",                               SCREEN,  600, XFAIL, 0, VRC_FOLDED, false,
+      0x32e921afa167fbd8ull },   // the same picture as submapper 1
+    { "nes-test-roms/vrctest/vrctest25s1.nes",                               SCREEN,  600, XFAIL, 0, VRC_FOLDED, false,
+      0x4628a31a4bf815acull },   // "ASIC: VRC4  PCB: LEGACY EMU  MAPPER: 25"
+    { "nes-test-roms/vrctest/vrctest25s2.nes",                               SCREEN,  600, XFAIL, 0, VRC_FOLDED, false,
+      0x4628a31a4bf815acull },   // the same picture as submapper 1
     { "nes-test-roms/bntest/bntest_aorom.nes",                               SCREEN,  600, PASS,  0, "", false,
       0xe5342dd8b1b81b6cull },   // "Accessible PRG banks: 0123456789ABCDEF"
     { "nes-test-roms/bntest/bntest_h.nes",                                   SCREEN,  600, PASS,  0, "", false,
       0xabb442d173081f14ull },
     { "nes-test-roms/bntest/bntest_v.nes",                                   SCREEN,  600, PASS,  0, "", false,
       0x82f18253c1c7eaccull },
+    { "nes-test-roms/fme7acktest-r1/fme7acktest.nes",                        SCREEN,  300, XFAIL, 0,
+      "all three FME-7 IRQ registers acknowledge: every one of the six ways shows \"Acked\" "
+      "(a PowerPak acknowledges only $0D=$00 and $0D=$80)", false, 0xaeedc401252c17eeull },
+
+    { "nes-test-roms/holydiverbatman/M1_P128K.nes",                          SCREEN,  600, XFAIL, 0,
+      "MMC1 work RAM is disabled by $E000 bit 4 only; SNROM's $A000 bit 4 does not disable it "
+      "(detailed result 4000)", false, 0x2e091239d9a99b25ull },
+    { "nes-test-roms/holydiverbatman/M1_P128K_C128K.nes",                    SCREEN,  600, PASS,  0, "", false,
+      0x17c0aa117399bc47ull },   // "001 SKROM (MMC1) ... 128K CHR ROM OK ... 0000"
+    { "nes-test-roms/holydiverbatman/M1_P128K_C32K_S8K.nes",                 SCREEN,  600, PASS,  0, "", false,
+      0x15b573b1e6cccf0dull },   // "001 SJROM (MMC1) ... 0000" (no battery file yet)
+    { "nes-test-roms/holydiverbatman/M1_P128K_C32K_W8K.nes",                 SCREEN,  600, PASS,  0, "", false,
+      0x15b573b1e6cccf0dull },
+    { "nes-test-roms/holydiverbatman/M1_P512K_S8K.nes",                      SCREEN,  600, PASS,  0, "", false,
+      0x82d1b7c7b3bd07cfull },   // "001 SUROM (MMC1) 512K PRG ROM ... 0000"
+    { "nes-test-roms/holydiverbatman/M4_P128K.nes",                          SCREEN,  600, XFAIL, 0,
+      "the MMC3's work RAM is always readable and writable: $A001 is stored, not obeyed "
+      "(detailed result 2000)", false, 0xdbc75c93fb6cc4cfull },
+    { "nes-test-roms/serom/serom.nes",                                       SCREEN,  600, XFAIL, 0,
+      "a mapper-1 image is a plain MMC1: its PRG modes switch 16 KiB halves also on a 32 KiB "
+      "board (NES 2.0 submappers are not read)", false, 0xda22f6c23f8889f5ull },
+    { "nes-test-roms/scrolltest/scroll.nes",                                 SCREEN,  600, PASS,  0, "", false,
+      0x50fde8503a555e7aull },   // MMC1: the tile field and "MULTIDIRECTIONAL SCROLLING TEST"
+    { "nes-test-roms/mmc3_test_2/rom_singles/1-clocking.nes",                P6000,  3600, XFAIL, 3, MMC3_LINES, false },
+    { "nes-test-roms/mmc3_test_2/rom_singles/2-details.nes",                 P6000,  3600, XFAIL, 2, MMC3_LINES, false },
+    { "nes-test-roms/mmc3_test_2/rom_singles/3-A12_clocking.nes",            P6000,  3600, XFAIL, 4, MMC3_LINES, false },
+    { "nes-test-roms/mmc3_test_2/rom_singles/4-scanline_timing.nes",         P6000,  3600, XFAIL, 14, MMC3_LINES, false },
+    { "nes-test-roms/mmc3_test_2/rom_singles/5-MMC3.nes",                    P6000,  3600, XFAIL, 2,
+      "a latch of 0 fires once, not at every clock; the counter is never clocked through $2006", false },
+    { "nes-test-roms/mmc3_test_2/rom_singles/6-MMC3_alt.nes",                P6000,  3600, XFAIL, 2, MMC3_LINES, false },
     { "nes-test-roms/vrc6test/vrc6test24.nes",                               SCREEN,  600, XFAIL, 0,
       "VRC6 $B003 arranges the name tables only by the values 0, 4, 8 and 12 (vertical, "
       "horizontal, one-screen low and high) from the console's own memory, never from the CHR "

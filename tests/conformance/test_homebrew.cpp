@@ -25,6 +25,9 @@ static const HomebrewRow HomebrewTable[] = {
     { "fff/fff.nes",                           "UNROM" },
     { "yun/yun.nes",                           "CNROM" },
     { "lala/lala.nes",                         "GNROM (mapper 66)" },
+    { "novathesquirrel/novathesquirrel.nes",   "MMC1 with CHR RAM and battery" },
+    { "bladebuster/BladeBuster.nes",           "MMC3 with battery" },
+    { "nesdoug-hello-mmc3/hello_mmc3.nes",     "MMC3, scanline IRQ splits" },
 };
 // clang-format on
 
@@ -37,6 +40,9 @@ static std::string Homebrew_Name(const testing::TestParamInfo<HomebrewRow> &info
 {
     std::string name = info.param.path;
     name = name.substr(0, name.find('/'));
+    for (char &c : name)                     // test names take letters, digits and '_' only
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
     return name;
 }
 

@@ -2,10 +2,15 @@
 //   romrun GAME [--frames N] [--until-result] [--max-frames N] [--start-pc HEX]
 //          [--trace FILE] [--press BUTTONS@FRAME[-FRAME]]... [--reset-on-request]
 //          [--ram ADDR:LEN]... [--frame-out FILE.ppm|.png] [--wav FILE.wav] [--pal]
-//          [--sound-rate HZ] [--sound-quality 0|1|2]
-// Battery RAM is saved in the "sav" folder beside the program, also when the run is
-// ended by SIGTERM or SIGINT. Exit 0 when it ran, 2 when the game could not be loaded (reason on stderr), 1 on a
-// bad command line.
+//          [--sound-rate HZ] [--sound-quality 0|1|2] [--save-state FRAME:FILE]...
+//          [--load-state FILE] [--base-dir DIR]
+// --save-state writes a state after FRAME frames of this run (0: before the first);
+// --load-state loads one after power-on, before the first frame (frames then count from
+// the load). Battery RAM is saved in the "sav" folder beside the program (or in DIR/sav),
+// also when the run is ended by SIGTERM or SIGINT. Every message and error of the core
+// goes to stderr as it is reported. Exit 0 when it ran, 2 when the game could not be
+// loaded (reason on stderr), 1 on a bad command line or when a state could not be loaded
+// or written.
 
 #include <csignal>
 #include <cstdio>
@@ -14,6 +19,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/host.h"
 #include "tools/romrun/romrun.h"
 
 static int RomRun_Usage(const char *problem)
@@ -23,7 +29,8 @@ static int RomRun_Usage(const char *problem)
                  "usage: romrun GAME [--frames N] [--until-result] [--max-frames N]\n"
                  "       [--start-pc HEX] [--trace FILE] [--press BUTTONS@FRAME[-FRAME]]...\n"
                  "       [--reset-on-request] [--ram ADDR:LEN]... [--frame-out FILE.ppm|.png]\n"
-                 "       [--wav FILE.wav] [--pal] [--sound-rate HZ] [--sound-quality 0|1|2]\n",
+                 "       [--wav FILE.wav] [--pal] [--sound-rate HZ] [--sound-quality 0|1|2]\n"
+                 "       [--save-state FRAME:FILE]... [--load-state FILE] [--base-dir DIR]\n",
                  problem);
     return 1;
 }
@@ -42,6 +49,7 @@ int main(int argc, char **argv)
 {
     RomRunOptions options;
     bool framesGiven = false, maxGiven = false;
+    std::string baseDirGiven;
     long maxFrames = 0;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
@@ -101,6 +109,17 @@ int main(int argc, char **argv)
             if (!RomRun_Number(value("0, 1 or 2"), 10, 0, 2, &n))
                 return RomRun_Usage("--sound-quality takes 0, 1 or 2");
             options.soundQuality = int32_t(n);
+        } else if (arg == "--save-state") {
+            std::string spec = value("FRAME:FILE");
+            size_t colon = spec.find(':');
+            if (colon == std::string::npos || colon + 1 >= spec.size() ||
+                !RomRun_Number(spec.substr(0, colon).c_str(), 10, 0, 100000000, &n))
+                return RomRun_Usage("--save-state takes FRAME:FILE (FRAME 0 to 100000000)");
+            options.saveStates.emplace_back(int32_t(n), spec.substr(colon + 1));
+        } else if (arg == "--load-state") {
+            options.loadState = value("a file");
+        } else if (arg == "--base-dir") {
+            baseDirGiven = value("a folder");
         } else if (arg.size() > 1 && arg[0] == '-') {
             return RomRun_Usage(("unknown option " + arg).c_str());
         } else if (options.game.empty()) {
@@ -116,10 +135,13 @@ int main(int argc, char **argv)
     else if (maxGiven)
         options.frames = int32_t(maxFrames);
 
-    // Battery saves go beside the program, as the front end keeps them.
+    // Battery saves go beside the program, as the front end keeps them, unless a base
+    // folder is given.
     char exe[4096];
-    ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (length > 0) {
+    ssize_t length = baseDirGiven.empty() ? readlink("/proc/self/exe", exe, sizeof exe - 1) : 0;
+    if (!baseDirGiven.empty()) {
+        options.baseDir = baseDirGiven;
+    } else if (length > 0) {
         exe[length] = 0;
         std::string folder = exe;
         options.baseDir = folder.substr(0, folder.find_last_of('/'));
@@ -128,6 +150,8 @@ int main(int argc, char **argv)
     std::signal(SIGTERM, [](int) { romRunStopRequested = 1; });
     std::signal(SIGINT, [](int) { romRunStopRequested = 1; });
 
+    // What the core reports (unsupported boards, damaged files, states) is seen at once.
+    headlessHost.echoToStderr = 1;
     RomRunResult result = RomRun_Run(options);
     if (!result.loaded) {
         std::fprintf(stderr, "romrun: %s: %s\n", options.game.c_str(), result.error.c_str());
@@ -152,6 +176,9 @@ int main(int argc, char **argv)
             std::printf(" %02x", byte);
         std::printf("\n");
     }
+    std::printf("sound_samples: %llu\n", (unsigned long long)result.soundSamples);
+    std::printf("last_sound: %d %016llx\n", result.lastSoundCount,
+                (unsigned long long)result.lastSoundHash);
     std::printf("zp_f8: %02x\n", result.zpF8);
     std::printf("zp_f0: %02x\n", result.zpF0);
     if (!result.error.empty()) {

@@ -28,6 +28,10 @@ struct RomRunOptions {
     int32_t soundQuality = 0;
     std::string baseDir;                     // battery saves go to <baseDir>/sav; "" none
     bool hookedLoop = false;                 // run the debugger-hooked loop (empty hooks)
+    // States written after the given number of frames of this run (0: before the first).
+    std::vector<std::pair<int32_t, std::string>> saveStates;
+    // A state loaded after power-on, before the first frame; frames count from it.
+    std::string loadState;
 };
 
 // Set from a signal handler: the run stops after the current frame and the game is
@@ -48,6 +52,8 @@ struct RomRunResult {
     uint8_t zpF8 = 0, zpF0 = 0;
     uint64_t soundSamples = 0;
     uint64_t soundEnergy = 0;                // sum of |sample|, to tell silence from sound
+    int32_t lastSoundCount = 0;              // samples of the last frame
+    uint64_t lastSoundHash = 0;              // 64-bit FNV-1a of the last frame's samples
     std::vector<uint8_t> lastFrame;          // 256 x 240 palette indices
 };
 

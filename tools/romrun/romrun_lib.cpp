@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include <sys/stat.h>
 #include <zlib.h>
@@ -14,7 +15,9 @@
 #include "core/input/input.h"
 #include "core/ppu/palette.h"
 #include "core/files/paths.h"
+#include "core/files/safefile.h"
 #include "core/files/soundlog.h"
+#include "core/state.h"
 #include "cpu/bus.h"
 #include "cpu/cpu.h"
 
@@ -31,6 +34,42 @@ uint64_t RomRun_HashFrame(const uint8_t *frame)
         hash *= 0x100000001B3ull;
     }
     return hash;
+}
+
+static uint64_t RomRun_HashSamples(const int32_t *samples, int32_t count)
+{
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (int32_t i = 0; i < count; i++) {
+        uint32_t value = uint32_t(samples[i]);
+        for (int b = 0; b < 4; b++) {
+            hash ^= (value >> (8 * b)) & 0xFF;
+            hash *= 0x100000001B3ull;
+        }
+    }
+    return hash;
+}
+
+// A whole state or none: through a temporary file renamed over the target.
+static bool RomRun_SaveState(const std::string &path)
+{
+    SafeFile *out = SafeFile_Begin(path.c_str());
+    if (!out)
+        return false;
+    if (!State_Write(SafeFile_Stream(out))) {
+        SafeFile_Abort(out);
+        return false;
+    }
+    return SafeFile_Commit(out) == 1;
+}
+
+static bool RomRun_LoadState(const std::string &path)
+{
+    FILE *in = std::fopen(path.c_str(), "rb");
+    if (!in)
+        return false;
+    int loaded = State_Read(in, 1);
+    std::fclose(in);
+    return loaded == 1;
 }
 
 bool RomRun_ParsePress(const std::string &text, RomRunPress *press, std::string *reason)
@@ -181,7 +220,8 @@ RomRunResult RomRun_Run(const RomRunOptions &options)
     }
     if (!options.baseDir.empty()) {
         Paths_SetBaseDir(options.baseDir.c_str());
-        mkdir((options.baseDir + "/sav").c_str(), 0755);
+        std::error_code error;
+        std::filesystem::create_directories(options.baseDir + "/sav", error);
     }
     Core_SetPalPreference(options.pal ? 1 : 0);
     Apu_SetRate(options.soundRate);
@@ -219,13 +259,28 @@ RomRunResult RomRun_Run(const RomRunOptions &options)
             Cpu_SetHooks(RomRun_TraceInstruction, nullptr, nullptr);
         }
     }
-    bool wav = !options.wavOut.empty() && options.soundRate > 0 &&
+    bool stateFailed = false;
+    if (!options.loadState.empty() && !RomRun_LoadState(options.loadState)) {
+        result.error = "the state " + options.loadState + " could not be loaded";
+        stateFailed = true;
+    }
+    auto saveStatesAt = [&](int32_t frames) {
+        for (const auto &save : options.saveStates)
+            if (save.first == frames && !RomRun_SaveState(save.second)) {
+                result.error = "the state " + save.second + " could not be written";
+                stateFailed = true;
+            }
+    };
+    if (!stateFailed)
+        saveStatesAt(0);
+    bool wav = !stateFailed && !options.wavOut.empty() && options.soundRate > 0 &&
                Wav_Begin(options.wavOut.c_str());
 
     int resetWait = -1;
     uint8_t *pixels = nullptr;
     auto start = std::chrono::steady_clock::now();
-    for (int32_t frame = 0; frame < options.frames && !romRunStopRequested; frame++) {
+    for (int32_t frame = 0; frame < options.frames && !romRunStopRequested && !stateFailed;
+         frame++) {
         uint8_t pad = 0;
         for (const RomRunPress &press : options.presses)
             if (frame >= press.firstFrame && frame <= press.lastFrame)
@@ -239,6 +294,9 @@ RomRunResult RomRun_Run(const RomRunOptions &options)
         for (int32_t i = 0; i < count; i++)
             result.soundEnergy += uint64_t(samples[i] < 0 ? -int64_t(samples[i]) : samples[i]);
         result.soundSamples += uint64_t(count);
+        result.lastSoundCount = count;
+        result.lastSoundHash = RomRun_HashSamples(samples, count);
+        saveStatesAt(frame + 1);
         if (cpuState.jammed) {
             result.jammed = true;
             break;
@@ -290,7 +348,8 @@ RomRunResult RomRun_Run(const RomRunOptions &options)
     }
     result.zpF8 = InternalRam[0xF8];
     result.zpF0 = InternalRam[0xF0];
-    if (!options.frameOut.empty() && !RomRun_WriteFrame(options.frameOut, result.lastFrame))
+    if (!options.frameOut.empty() && !stateFailed &&
+        !RomRun_WriteFrame(options.frameOut, result.lastFrame))
         result.error = "the frame could not be written to " + options.frameOut;
 
     Core_CloseGame();

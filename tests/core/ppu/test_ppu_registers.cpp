@@ -275,10 +275,10 @@ TEST_F(PpuRegisters, StateItemsSerialiseFieldByField)
     ppuState = PpuState{};
     memset(PpuStateEntries[7].data, 0xFF, 1);    // fine X 255
     memset(PpuStateEntries[4].data, 0xFF, 1);    // odd frame 255
-    Ppu_AfterStateLoad();
+    Ppu_AfterStateLoad(STATE_FORMAT_VERSION);
     EXPECT_EQ(ppuState.warmupFrames, 2);
     memset(PpuStateEntries[5].data, 0xFF, 1);    // 255 dead frames: at most two
-    Ppu_AfterStateLoad();
+    Ppu_AfterStateLoad(STATE_FORMAT_VERSION);
     EXPECT_EQ(ppuState.ctrl, 0x12);
     EXPECT_EQ(ppuState.oamAddr, 0x56);
     EXPECT_EQ(ppuState.warmupFrames, 2);

@@ -1,9 +1,8 @@
-// Frames per second of programs that play the Namco 163 or the VRC6, headless, at each
-// sound quality (48 kHz), from the public nes-audio-tests (no homebrew game uses either
-// board), with db_apu (the same program without a chip) as the baseline the chips' cost
-// shows against. A shared machine's speed drifts, so every program and quality runs
-// several times and fps is the fastest run.
-//   bench_sound_n163_vrc6 [FRAMES [RUNS]] [GAME.nes ...]   (default 10000 frames, 3 runs)
+// Frames per second of programs that play a cartridge sound chip, headless, at each sound
+// quality (48 kHz): the VRC7's FM chip and the FME-7's squares, from the public
+// nes-audio-tests (no homebrew game uses either board). A shared machine's speed drifts,
+// so every program and quality runs several times and fps is the fastest run.
+//   bench_sound_chips [FRAMES [RUNS]] [GAME.nes ...]   (default 10000 frames, 3 runs)
 // One CSV line per program and quality: game, quality, frames, seconds, fps.
 
 #include <cstdio>
@@ -15,11 +14,9 @@
 #include "tools/romrun/romrun.h"
 
 static const char *const BenchPrograms[] = {
-    "nes-audio-tests/db_apu.nes",            // baseline: APU square and triangle only
-    "nes-audio-tests/db_n163.nes",           // Namco 163: one channel between APU tones
-    "nes-audio-tests/test_n163_longwave.nes",
-    "nes-audio-tests/db_vrc6a.nes",          // VRC6 (mapper 24): its square between APU tones
-    "nes-audio-tests/db_vrc6b.nes",          // VRC6 (mapper 26)
+    "nes-audio-tests/test_vrc7.nes",         // VRC7: FM notes through the whole run
+    "nes-audio-tests/patch_vrc7.nes",
+    "nes-audio-tests/db_5b.nes",             // FME-7: tones of the 5B between APU ones
 };
 
 int main(int argc, char **argv)
@@ -39,7 +36,7 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     for (const std::string &game : games) {
         if (access(game.c_str(), R_OK) != 0) {
-            std::fprintf(stderr, "bench_sound_n163_vrc6: %s is missing, skipped\n", game.c_str());
+            std::fprintf(stderr, "bench_sound_chips: %s is missing, skipped\n", game.c_str());
             continue;
         }
         std::string name = game.substr(game.find_last_of('/') + 1);

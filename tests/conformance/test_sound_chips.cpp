@@ -1,0 +1,130 @@
+// The relative-volume programs of nes-audio-tests for the cartridge sound chips, played
+// through the headless runner into a WAV file: each plays a full-volume APU square and
+// then the chip's tone at the same pitch, in turn. The chip must sound at the pitch the
+// program sets, at this system's own level against the APU square (the 5B's linear
+// volume and the FM chip's scale are this system's, not measurements of the console).
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/testroms.h"
+#include "tools/romrun/romrun.h"
+
+namespace {
+
+struct SoundChipRow {
+    const char *path;                        // under testroms/
+    double chipFrom, chipTo;                 // seconds of the chip's first tone
+    double apuFrom, apuTo;                   // seconds of the APU square after it
+    double pitch;                            // Hz the program sets for the chip
+    double levelDb;                          // chip against the APU square
+};
+
+// clang-format off
+const SoundChipRow SoundChipTable[] = {
+    // path                           chip          APU square     pitch  level
+    { "nes-audio-tests/db_5b.nes",    9.2, 10.8,   13.7, 14.8,   437.0,  -6.5 },  // period 127, volume 12
+    { "nes-audio-tests/db_vrc7.nes",  9.2, 10.8,   13.7, 14.8,   440.0,   9.8 },  // user patch, volume 0
+};
+// clang-format on
+
+void PrintTo(const SoundChipRow &row, std::ostream *out)
+{
+    *out << row.path;
+}
+
+// The 16-bit mono samples of the WAV file's data chunk.
+std::vector<int16_t> SoundChip_ReadWav(const std::string &path)
+{
+    std::string bytes;
+    std::vector<int16_t> samples;
+    if (!Test_ReadFile(path, &bytes) || bytes.size() < 12)
+        return samples;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        uint32_t size;
+        std::memcpy(&size, bytes.data() + at + 4, 4);
+        if (bytes.compare(at, 4, "data") == 0) {
+            size_t count = std::min<size_t>(size, bytes.size() - at - 8) / 2;
+            samples.resize(count);
+            std::memcpy(samples.data(), bytes.data() + at + 8, count * 2);
+            break;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return samples;
+}
+
+struct Tone {
+    double rms;
+    double pitch;                            // rising crossings of the mean per second
+};
+
+Tone SoundChip_Measure(const std::vector<int16_t> &samples, int rate, double from, double to)
+{
+    size_t a = size_t(from * rate), b = std::min(samples.size(), size_t(to * rate));
+    Tone tone{0, 0};
+    if (b <= a)
+        return tone;
+    double mean = 0;
+    for (size_t i = a; i < b; i++)
+        mean += samples[i];
+    mean /= double(b - a);
+    double energy = 0;
+    for (size_t i = a; i < b; i++)
+        energy += (samples[i] - mean) * (samples[i] - mean);
+    tone.rms = std::sqrt(energy / double(b - a));
+    int rises = 0, side = 0;
+    double hysteresis = tone.rms * 0.3;
+    for (size_t i = a; i < b; i++) {
+        double v = samples[i] - mean;
+        if (v > hysteresis) {
+            rises += side < 0;
+            side = 1;
+        } else if (v < -hysteresis) {
+            side = -1;
+        }
+    }
+    tone.pitch = rises * double(rate) / double(b - a);
+    return tone;
+}
+
+class SoundChips : public testing::TestWithParam<SoundChipRow> {};
+
+TEST_P(SoundChips, ChipSoundsAtItsPitchAndLevelAtEveryQuality)
+{
+    const SoundChipRow &row = GetParam();
+    SKIP_WITHOUT_TESTROMS();
+    std::string path = TestRoms_Path(row.path);
+    if (path.empty())
+        GTEST_SKIP() << row.path << " is not in the public test folder";
+    for (int quality = 0; quality <= 2; quality += 2) {
+        RomRunOptions options;
+        options.game = path;
+        options.frames = 900;
+        options.soundRate = 48000;
+        options.soundQuality = quality;
+        std::string name = path.substr(path.find_last_of('/') + 1);
+        options.wavOut = std::string(TOLV_BINARY_DIR) + "/" + name + "." +
+                         std::to_string(quality) + ".wav";
+        RomRunResult run = RomRun_Run(options);
+        ASSERT_TRUE(run.loaded) << run.error;
+        std::vector<int16_t> samples = SoundChip_ReadWav(options.wavOut);
+        ASSERT_GT(samples.size(), size_t(48000 * 14));
+        Tone chip = SoundChip_Measure(samples, 48000, row.chipFrom, row.chipTo);
+        Tone apu = SoundChip_Measure(samples, 48000, row.apuFrom, row.apuTo);
+        ASSERT_GT(chip.rms, 100) << "the chip is silent at quality " << quality;
+        EXPECT_NEAR(chip.pitch, row.pitch, row.pitch * 0.01) << "quality " << quality;
+        EXPECT_NEAR(apu.pitch, 440.0, 4.4) << "quality " << quality;
+        EXPECT_NEAR(20 * std::log10(chip.rms / apu.rms), row.levelDb, 0.5)
+            << "quality " << quality << ": chip rms " << chip.rms << ", APU square " << apu.rms;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NesAudioTests, SoundChips, testing::ValuesIn(SoundChipTable));
+
+} // namespace
