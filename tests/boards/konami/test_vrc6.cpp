@@ -279,6 +279,25 @@ TEST(Vrc6State, RoundTripKeepsBanksMirroringAndThePrescaler)
     EXPECT_TRUE(IrqPending());
 }
 
+TEST(Vrc6State, StateFileKeepsThePrescaler)
+{
+    Vrc6_Load(26);
+    TestRig_Write(0xC000, 13);
+    TestRig_Write(0xF000, 0xFF);
+    TestRig_Write(Vrc6_Address(26, 0xF001), 0x02);
+    CpuCycleHook(100);                       // prescaler 300 of 341
+    std::vector<uint8_t> state;
+    ASSERT_EQ(State_WriteMemory(&state), 1);
+    TestRig_Write(0xC000, 2);
+    TestRig_Write(Vrc6_Address(26, 0xF001), 0x02);
+    ASSERT_EQ(State_ReadMemory(state.data(), state.size(), 0), 1) << headlessHost.messages;
+    EXPECT_EQ(TestRig_Peek(0xC000), 13);
+    CpuCycleHook(13);
+    EXPECT_FALSE(IrqPending());
+    CpuCycleHook(1);
+    EXPECT_TRUE(IrqPending());
+}
+
 // ---- Sound ----------------------------------------------------------------------------
 
 struct SoundSettingsKept {

@@ -359,6 +359,31 @@ TEST(Namco163State, RoundTripInTheMiddleOfACount)
     EXPECT_TRUE(IrqPending());
 }
 
+TEST(Namco163State, StateFileBringsBackBothRamsAndTheCount)
+{
+    Namco163_Load();
+    TestRig_Write(0x6100, 0x61);
+    SoundRam_Write(0x20, { 0x20 });
+    TestRig_Write(0xF000, 7);
+    TestRig_Write(0x5000, 0x34);
+    TestRig_Write(0x5800, 0x92);             // enabled at $1234
+    std::vector<uint8_t> state;
+    ASSERT_EQ(State_WriteMemory(&state), 1);
+
+    TestRig_Write(0x6100, 0x00);
+    SoundRam_Write(0x20, { 0x00 });
+    TestRig_Write(0xF000, 1);
+    TestRig_Write(0x5800, 0x00);
+    ASSERT_EQ(State_ReadMemory(state.data(), state.size(), 0), 1) << headlessHost.messages;
+    EXPECT_EQ(TestRig_Peek(0x6100), 0x61);   // each "WRAM" chunk into the item of its size
+    TestRig_Write(0xF800, 0x20);
+    EXPECT_EQ(TestRig_Read(0x4800), 0x20);
+    EXPECT_EQ(TestRig_Peek(0xC000), 7);
+    EXPECT_EQ(TestRig_Read(0x5000), 0x34);
+    CpuCycleHook(0x7FFF - 0x1234);
+    EXPECT_TRUE(IrqPending());
+}
+
 // ---- Sound ---------------------------------------------------------------------------
 
 double ToneAmplitude(const std::vector<double> &samples, double rate, double f)
