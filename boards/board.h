@@ -195,3 +195,25 @@ void Ekrom_Init(BoardRecord *record);
 void Elrom_Init(BoardRecord *record);
 void Etrom_Init(BoardRecord *record);
 void Ewrom_Init(BoardRecord *record);
+
+// Namco 163 (boards/namco/namco163.cpp). Namco163_InitNsfSound: the sound unit alone, for
+// the NSF player (address port $F800-$FFFF, data port $4800-$4FFF). The NSF player also
+// reaches the sound through Namco163_WriteRegister, Namco163_ReadSoundData,
+// Namco163_MixLowQuality (output sample position, sample count) and
+// Namco163_MixHighQuality (up to now).
+void Namco163_InitBoard(BoardRecord *record);
+void Namco163_InitPlainBoard(BoardRecord *record);
+void Namco163_InitNsfSound(void);
+void Namco163_WriteRegister(uint32_t a, uint8_t v);
+uint8_t Namco163_ReadSoundData(uint32_t address);
+void Namco163_MixLowQuality(int32_t position, int32_t count);
+void Namco163_MixHighQuality(void);
+
+// Konami VRC6 (boards/konami/vrc6.cpp). Vrc6_InitNsfSound: the sound generator alone, for
+// the NSF player (Vrc6_WriteSound over $8000-$BFFF). Vrc6Sound_Init (re)starts the
+// generator and fills ExpansionSoundHooks; it is also their OnRateChange.
+void Board24_Init(void);
+void Board26_Init(void);
+void Vrc6_InitNsfSound(void);
+void Vrc6_WriteSound(uint32_t a, uint8_t v);
+void Vrc6Sound_Init(void);

@@ -20,9 +20,11 @@ const InesBoardEntry InesBoardTable[] = {
     {   4,     Mmc3_InitStandardBoard },     // nintendo/mmc3.cpp
     {   5,     Mmc5_InitInes },              // nintendo/mmc5.cpp (work RAM by CRC-32)
     {  13,     Cprom_Init },                 // nintendo/discrete.cpp (16 KiB CHR RAM)
+    {  19,     Namco163_InitBoard },         // namco/namco163.cpp: Namco 163 with its sound
     {  95,     Board95_Init },               // namco/namco.cpp: name table by CHR bank bits
     { 105,     Board105_Init },              // nintendo/mmc1.cpp (two halves and a timer)
     { 155,     Board155_Init },              // nintendo/mmc1.cpp (WRAM never disabled)
+    { 210,     Namco163_InitPlainBoard },    // namco/namco163.cpp: no nametables, IRQ or sound reads
     {   0,     nullptr },
 };
 
@@ -42,7 +44,9 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[21] = Board21_Init;               // konami/vrc.cpp: VRC4a/VRC4c
     table[22] = Board22_Init;               // konami/vrc.cpp: VRC2a
     table[23] = Board23_Init;               // konami/vrc.cpp: VRC2b/VRC4e
+    table[24] = Board24_Init;               // konami/vrc6.cpp: VRC6 with its sound
     table[25] = Board25_Init;               // konami/vrc.cpp: VRC2c/VRC4b/VRC4d
+    table[26] = Board26_Init;               // konami/vrc6.cpp: VRC6, A0 and A1 swapped
     table[27] = Board27_Init;               // konami/vrc.cpp: pirate VRC4, scanline counter
     table[32] = Board32_Init;               // irem/irem.cpp: G-101
     table[33] = Board33_Init;               // taito/taito.cpp: TC0190

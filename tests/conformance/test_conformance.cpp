@@ -297,6 +297,11 @@ static const ConformanceRow ConformanceTable[] = {
     // both at full volume. Measured here: RMS 1810 and 2857, the MMC5 square 4.0 dB louder.
     { "nes-audio-tests/db_mmc5.nes",                                         SCREEN,  600, PASS,  0, "", false,
       0xf98fc7f59816d325ull },
+
+    { "nes-test-roms/vrc6test/vrc6test24.nes",                               SCREEN,  600, XFAIL, 0,
+      "VRC6 $B003 arranges the name tables only by the values 0, 4, 8 and 12 (vertical, "
+      "horizontal, one-screen low and high) from the console's own memory, never from the CHR "
+      "registers: the screen shows \"Test Failed: 00 09 80 81\"", false, 0xe474b28ac51e3969ull },
 };
 // clang-format on
 
