@@ -291,6 +291,7 @@ static struct {
     intptr_t result;                         // what the dialog ends with
     uint8_t seen[256];                       // keys already taken while they stay down
     bool finishing;                          // HOTKEY_FINISH is on its way
+    bool opened;                             // the dialog got as far as its INIT
 } capture;
 
 static uint32_t Hotkey_ModifierPair(int key)
@@ -378,6 +379,7 @@ intptr_t Hotkey_CaptureProc(PlatDlg *dlg, const PlatDlgEvent *event)
         capture.word = 0;
         capture.result = 0;
         capture.finishing = false;
+        capture.opened = true;
         std::memset(capture.seen, 0, sizeof capture.seen);
         capture.event = new HotkeyTickEvent;
         capture.thread = std::thread(Hotkey_TickThread, HotkeyTickArgs{ capture.event, dlg });
@@ -483,8 +485,10 @@ static void Hotkey_EditRow(PlatDlg *dlg, int row)
     intptr_t id = PlatLv_RowData(dlg, HOTKEY_MAP_LIST, row);
     if (id < 0 || id >= HOTKEY_COUNT)
         return;
+    capture.opened = false;
     intptr_t result = PlatDlg_RunModal(&HotkeyCaptureTemplate, Hotkey_CaptureProc, dlg, nullptr);
-    if (result == 0)
+    // A dialog that could not be created also answers -1: that is no "Clear".
+    if (result == 0 || !capture.opened)
         return;
     HotkeyMap[id] = result == -1 ? 0 : (uint32_t)result & HOTKEY_WORD_BITS;
     PlatLv_SetCell(dlg, HOTKEY_MAP_LIST, row, 2, Hotkey_DescribeKey(HotkeyMap[id]));

@@ -109,6 +109,7 @@ TEST_F(HotkeyTest, TurboLastsWhileTabIsHeld)
 TEST_F(HotkeyTest, FrameAdvanceRepeatsWhileOtherCommandsFireOncePerPress)
 {
     CountPresses();
+    HotkeyMap[0] = KEY_F5;                   // a key bound twice runs both commands
     PlatTest_Key(KEY_BACKSLASH, true);
     PlatTest_Key(KEY_F5, true);              // "Load State from Slot 5"
     std::vector<int> steps;
@@ -120,6 +121,7 @@ TEST_F(HotkeyTest, FrameAdvanceRepeatsWhileOtherCommandsFireOncePerPress)
     }
     EXPECT_EQ(steps, (std::vector<int>{ 1, 26, 28, 30 }));
     EXPECT_EQ(presses[EMU_CMD_LOAD_STATE_SLOT_0 + 5], 1);
+    EXPECT_EQ(presses[0], 1);
     PlatTest_Key(KEY_F5, false);
     Update();
     PlatTest_Key(KEY_F5, true);

@@ -430,7 +430,23 @@ TEST(HotkeysXvfb, TheDefaultKeysDriveTheRunningGame)
     EXPECT_TRUE(waitFor([&] { return fs::exists(slotFile(3)); }, 10))
         << "Ctrl + F5 saved into the slot the digit chose";
 
+    // At exit the map is written back into tolv98.cfg beside the program.
     cleanup();
+    FILE *config = std::fopen((folder / "tolv98.cfg").c_str(), "rb");
+    std::vector<uint8_t> bytes;
+    if (config) {
+        int c;
+        while ((c = std::fgetc(config)) != EOF)
+            bytes.push_back((uint8_t)c);
+        std::fclose(config);
+    }
+    std::string text(bytes.begin(), bytes.end());
+    std::string key = std::string("TOLVD_CommandMapping") + '\0' + std::string("\xB0\x01\0\0", 4);
+    size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos) << "tolv98.cfg holds the hot-key map";
+    const uint8_t *reset = bytes.data() + at + key.size() + 4;       // word 1: "Reset"
+    ASSERT_LE(at + key.size() + 432, bytes.size());
+    EXPECT_EQ(reset[0] | reset[1] << 8 | reset[2] << 16 | reset[3] << 24, 0xC0013);
     if (!HasFailure())
         fs::remove_all(folder);
     else
