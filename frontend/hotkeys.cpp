@@ -417,16 +417,16 @@ intptr_t Hotkey_CaptureProc(PlatDlg *dlg, const PlatDlgEvent *event)
 static const PlatControl HotkeyCaptureControls[] = {
     // kind             id                     text      x    y    w    h  style
     { PLAT_CTL_STATIC,  0,                     "Press the modifiers first, then the key.",
-                                                          8,   8, 264,  18, 0 },
-    { PLAT_CTL_EDIT,    HOTKEY_CAPTURE_TEXT,   "",        8,  30, 264,  22, PLAT_CS_READONLY },
-    { PLAT_CTL_BUTTON,  HOTKEY_CAPTURE_CLEAR,  "Clear", 116,  62,  76,  24, 0 },
-    { PLAT_CTL_BUTTON,  HOTKEY_CAPTURE_CANCEL, "Cancel", 196, 62,  76,  24, 0 },
+                                                          8,   8, 344,  18, 0 },
+    { PLAT_CTL_EDIT,    HOTKEY_CAPTURE_TEXT,   "",        8,  30, 344,  22, PLAT_CS_READONLY },
+    { PLAT_CTL_BUTTON,  HOTKEY_CAPTURE_CLEAR,  "Clear", 196,  62,  76,  24, 0 },
+    { PLAT_CTL_BUTTON,  HOTKEY_CAPTURE_CANCEL, "Cancel", 276, 62,  76,  24, 0 },
 };
 // clang-format on
 
 const PlatDlgTemplate HotkeyCaptureTemplate = {
     "NEWINPUT", "Enter New Input", HotkeyCaptureControls,
-    (int)(sizeof HotkeyCaptureControls / sizeof HotkeyCaptureControls[0]), 280, 94,
+    (int)(sizeof HotkeyCaptureControls / sizeof HotkeyCaptureControls[0]), 360, 94,
 };
 
 // ---- "Hotkeys" -----------------------------------------------------------------------------
@@ -492,6 +492,7 @@ static void Hotkey_EditRow(PlatDlg *dlg, int row)
         return;
     HotkeyMap[id] = result == -1 ? 0 : (uint32_t)result & HOTKEY_WORD_BITS;
     PlatLv_SetCell(dlg, HOTKEY_MAP_LIST, row, 2, Hotkey_DescribeKey(HotkeyMap[id]));
+    PlatLv_AutoSize(dlg, HOTKEY_MAP_LIST, 2);   // a longer text than any at the opening
 }
 
 intptr_t Hotkey_MapProc(PlatDlg *dlg, const PlatDlgEvent *event)
@@ -540,8 +541,8 @@ intptr_t Hotkey_MapProc(PlatDlg *dlg, const PlatDlgEvent *event)
 // clang-format off
 static const PlatControl HotkeyMapControls[] = {
     // kind              id                    text                x    y    w    h  style
-    { PLAT_CTL_STATIC,   0,                    "Filter:",          8,  11,  44,  18, 0 },
-    { PLAT_CTL_COMBO,    HOTKEY_MAP_FILTER,    "",                56,   8, 140, 200, 0 },
+    { PLAT_CTL_STATIC,   0,                    "Filter:",          8,  11,  60,  18, 0 },
+    { PLAT_CTL_COMBO,    HOTKEY_MAP_FILTER,    "",                72,   8, 140,  22, 0 },
     { PLAT_CTL_LISTVIEW, HOTKEY_MAP_LIST,      "",                 8,  38, 444, 330, 0 },
     { PLAT_CTL_BUTTON,   HOTKEY_MAP_DEFAULTS,  "Restore Defaults", 8, 378, 120,  24, 0 },
     { PLAT_CTL_BUTTON,   HOTKEY_MAP_OK,        "OK",             296, 378,  76,  24, PLAT_CS_DEFAULT },
