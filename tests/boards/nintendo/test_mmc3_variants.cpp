@@ -184,3 +184,24 @@ TEST(Mmc3Variants, TqromChrRamTakesPatternWritesAndIsSaved)
     Mmc3Rig_StateRoundTrip();
     EXPECT_EQ(TestRig_PatternByte(0x1000 + 100), 0x77);
 }
+
+// An image without CHR ROM runs on the loader's CHR RAM, already saved as "CHRR": the
+// board's own CHR RAM then takes another tag, and both come back from a state.
+TEST(Mmc3Variants, BoardChrRamBesideTheLoadersKeepsATagOfItsOwn)
+{
+    ASSERT_TRUE(Mmc3Rig_LoadInes(119, 128, 0));
+    ASSERT_NE(loaderChrRam, nullptr);
+    std::vector<std::string> tags = Mmc3Rig_Tags();
+    ASSERT_FALSE(tags.empty());
+    EXPECT_EQ(tags.front(), "CHRR");
+    EXPECT_EQ(tags.back(), "BCHR");
+    TestRig_Write(0x8000, 2);
+    TestRig_Write(0x8001, 0x41);             // $1000: board RAM 1 KiB unit 1
+    TestRig_Write(0x8000, 3);
+    TestRig_Write(0x8001, 0x05);             // $1400: the loader's RAM, unit 5
+    mmc3State.chrRam[1024 + 9] = 0x19;
+    loaderChrRam[5 * 1024 + 9] = 0x59;
+    Mmc3Rig_StateRoundTrip();
+    EXPECT_EQ(TestRig_PatternByte(0x1000 + 9), 0x19);
+    EXPECT_EQ(TestRig_PatternByte(0x1400 + 9), 0x59);
+}
