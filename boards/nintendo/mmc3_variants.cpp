@@ -57,8 +57,8 @@ void Board47_Init(BoardRecord *record)
 // Bit 7 of the bank last given to each 1 KiB pattern slot drives CIRAM A10 whenever the PPU
 // fetches through that slot's number: a nametable fetch at $2000 + n x $400 uses slot n's
 // bit. Rebuilt by every CHR re-application, so not saved.
-static uint8_t txsromNtBits[8];
-static uint8_t txsromPpuSlot;                // the slot of the last PPU address; "PPUC"
+static uint8_t ntBits[8];
+static uint8_t ppuSlot;                      // the slot of the last PPU address; "PPUC"
 // The mirroring code last set here (-1 none): every PPU fetch asks for the page, and only a
 // change needs the nametables rearranged.
 static int txsromShownPage = -1;
@@ -74,16 +74,16 @@ static void Txsrom_ShowPage(int page)
 static void Txsrom_MapChr(uint32_t address, int32_t bank)
 {
     int slot = int(address >> 10) & 7;
-    txsromNtBits[slot] = uint8_t((bank >> 7) & 1);
+    ntBits[slot] = uint8_t((bank >> 7) & 1);
     Cart_MapChr1K(address, bank & 0x7F);
-    if (slot == txsromPpuSlot)
-        Txsrom_ShowPage(txsromNtBits[slot]);
+    if (slot == ppuSlot)
+        Txsrom_ShowPage(ntBits[slot]);
 }
 
 static void Txsrom_OnPpuAddress(uint32_t address)
 {
-    txsromPpuSlot = uint8_t((address & 0x1FFF) >> 10);
-    Txsrom_ShowPage(txsromNtBits[txsromPpuSlot]);
+    ppuSlot = uint8_t((address & 0x1FFF) >> 10);
+    Txsrom_ShowPage(ntBits[ppuSlot]);
 }
 
 // The core's power sets vertical mirroring behind our back: forget the page shown.
@@ -107,9 +107,9 @@ static void Txsrom_Setup(BoardRecord *record, int battery)
     PpuAddressHook = Txsrom_OnPpuAddress;
     record->Power = Txsrom_Power;
     StateRestoreHook = Txsrom_Restore;
-    txsromPpuSlot = 0;
+    ppuSlot = 0;
     txsromShownPage = -1;
-    State_AddExtra(&txsromPpuSlot, 1, 0, "PPUC");
+    State_AddExtra(&ppuSlot, 1, 0, "PPUC");
 }
 
 void Board118_Init(BoardRecord *record)

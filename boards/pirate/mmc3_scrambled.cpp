@@ -557,7 +557,7 @@ void H2288_Init(BoardRecord *record)
 // PRG and CHR spread over several UNIF chunks (PRG0, PRG1, ... as chips 0, 1, ... of
 // 512 KiB each). X0: bits 0-2 the PRG size, bit 5 the CHR RAM; X1 the PRG outer bank; X2
 // the CHR outer bank.
-static uint8_t super24JustFired;             // an IRQ fired on the last line; "IJFR"
+static uint8_t irqJustFired;                 // an IRQ fired on the last line; "IJFR"
 
 static void Super24_MapPrg(uint32_t address, int32_t bank)
 {
@@ -600,7 +600,7 @@ static void Super24_WriteOuter(uint32_t a, uint8_t v)
 // Right after an IRQ the latch writes also reload the counter.
 static void Super24_ReloadIfJustFired(void)
 {
-    if (super24JustFired)
+    if (irqJustFired)
         mmc3State.irqCounter = mmc3State.irqLatch;
 }
 
@@ -612,7 +612,7 @@ static void Super24_WriteIrq(uint32_t a, uint8_t v)
         Super24_ReloadIfJustFired();
         break;
     case 0xC001:
-        super24JustFired = 1;
+        irqJustFired = 1;
         mmc3State.irqCounter = mmc3State.irqLatch;
         break;
     case 0xE000:
@@ -632,12 +632,12 @@ static void Super24_LineIrq(void)
     if (mmc3State.irqCounter != 0) {
         mmc3State.irqCounter--;
         if (mmc3State.irqCounter == 0 && mmc3State.irqEnabled) {
-            super24JustFired = 1;
+            irqJustFired = 1;
             Cpu_RaiseIrq(IRQ_SRC_EXTERNAL);
             return;
         }
     }
-    super24JustFired = 0;
+    irqJustFired = 0;
 }
 
 static void Super24_Presets(void)
@@ -672,7 +672,7 @@ void Super24_Init(BoardRecord *record)
     Mmc3ChrBankHook = Super24_MapChr;
     Mmc3_CreateChrRam(8192);
     LineIrqHook = Super24_LineIrq;
-    super24JustFired = 0;
+    irqJustFired = 0;
     State_AddExtra(scrambledRegs, 3, 0, "BIG2");
-    State_AddExtra(&super24JustFired, 1, 0, "IJFR");
+    State_AddExtra(&irqJustFired, 1, 0, "IJFR");
 }

@@ -11,6 +11,7 @@
 #include "core/ppu/ppu.h"
 #include "cpu/bus.h"
 #include "formats/ines.h"
+#include "support/testroms.h"
 
 static constexpr int RAM = MMC3_RIG_RAM;
 
@@ -204,4 +205,18 @@ TEST(Mmc3Variants, BoardChrRamBesideTheLoadersKeepsATagOfItsOwn)
     Mmc3Rig_StateRoundTrip();
     EXPECT_EQ(TestRig_PatternByte(0x1000 + 9), 0x19);
     EXPECT_EQ(TestRig_PatternByte(0x1400 + 9), 0x59);
+}
+
+// The same through the picture unit's own $2006/$2007 accesses, in a running program.
+TEST(Mmc3Variants, Board118PpuAccessesPickTheNametablePageByTheirSlot)
+{
+    TestRig_Start();
+    ASSERT_TRUE(TestRig_LoadImage(Fixture_Path("txsrom_nametables")));
+    TestRigResult result = TestRig_RunUntilResult(60);
+    ASSERT_EQ(result.status, 0) << TestRig_Describe(result);
+    EXPECT_EQ(TestRig_Peek(0x6100), 0x11) << "$2400 shows what $2000 wrote (page B)";
+    EXPECT_EQ(TestRig_Peek(0x6101), 0x22) << "$2C00 shows what $2800 wrote (page A)";
+    EXPECT_EQ(TestRig_Peek(0x6102), 0x11) << "$A000 does not reach the nametables";
+    EXPECT_EQ(NametableRam[1024], 0x11);
+    EXPECT_EQ(NametableRam[0], 0x22);
 }
