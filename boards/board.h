@@ -90,6 +90,36 @@ void Board152_Init(void);
 void Board156_Init(void);
 void Board185_Init(void);
 
+// FFE copier boards (boards/misc/ffe.cpp).
+void Board6_Init(void);
+void Board8_Init(void);
+void Board17_Init(void);
+
+// Taito boards (boards/taito/taito.cpp).
+void Board33_Init(void);
+void Board48_Init(void);
+void Board80_Init(void);
+void Board82_Init(void);
+void Board207_Init(void);
+
+// Disk-game conversion boards (boards/misc/disk_conversions.cpp).
+void Board40_Init(void);
+void Board42_Init(void);
+void Board43_Init(void);
+void Board50_Init(void);
+
+// Sunsoft boards other than the FME-7 (boards/sunsoft/sunsoft.cpp).
+void Board67_Init(void);
+void Board68_Init(void);
+void Board89_Init(void);
+void Board184_Init(void);
+
+// Namco 108-family boards (boards/namco/namco.cpp).
+void Board76_Init(void);
+void Board88_Init(void);
+void Board95_Init(BoardRecord *record);
+void Board154_Init(void);
+
 // Bandai boards (boards/bandai/bandai.cpp).
 void Board16_Init(void);
 void Board153_Init(void);
@@ -156,6 +186,15 @@ void Sl1rom_Init(BoardRecord *record);
 void Snrom_Init(BoardRecord *record);
 void Sorom_Init(BoardRecord *record);
 // The plain MMC3 boards' inits are declared with the core (boards/nintendo/mmc3.h).
+
+// MMC5 boards (boards/nintendo/mmc5.cpp): iNES 5 (work-RAM size from the game's CRC-32),
+// and the UNIF boards EKROM (8 KiB, battery), ELROM (none), ETROM (16 KiB, battery) and
+// EWROM (32 KiB, battery).
+void Mmc5_InitInes(BoardRecord *record);
+void Ekrom_Init(BoardRecord *record);
+void Elrom_Init(BoardRecord *record);
+void Etrom_Init(BoardRecord *record);
+void Ewrom_Init(BoardRecord *record);
 
 // Nintendo's MMC3 variants (boards/nintendo/mmc3_variants.cpp): iNES 47, 118 and UNIF
 // TLSROM, TKSROM; iNES 119 and UNIF TQROM share Tqrom_Init.
