@@ -155,4 +155,8 @@ void Slrom_Init(BoardRecord *record);
 void Sl1rom_Init(BoardRecord *record);
 void Snrom_Init(BoardRecord *record);
 void Sorom_Init(BoardRecord *record);
+// Tengen RAMBO-1 boards (boards/tengen/rambo1.cpp).
+void Board64_Init(void);
+void Board158_Init(void);
+
 // The plain MMC3 boards' inits are declared with the core (boards/nintendo/mmc3.h).

@@ -41,6 +41,7 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[27] = Board27_Init;               // konami/vrc.cpp: pirate VRC4, scanline counter
     table[32] = Board32_Init;               // irem/irem.cpp: G-101
     table[34] = Board34_Init;               // nintendo/discrete.cpp
+    table[64] = Board64_Init;               // tengen/rambo1.cpp: RAMBO-1
     table[65] = Board65_Init;               // irem/irem.cpp: H-3001
     table[66] = Board66_Init;               // nintendo/discrete.cpp: GxROM
     table[69] = Board69_Init;               // sunsoft/fme7.cpp: FME-7 with its sound
@@ -66,6 +67,7 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[153] = Board153_Init;             // bandai/bandai.cpp: 512 KiB PRG
     table[156] = Board156_Init;             // nintendo/discrete.cpp
     table[157] = Board157_Init;             // bandai/bandai.cpp: Datach, barcode reader
+    table[158] = Board158_Init;             // tengen/rambo1.cpp: RAMBO-1, nametables from CHR bank bit 7
     table[185] = Board185_Init;             // nintendo/discrete.cpp: CHR enable
     return table;
 }
