@@ -159,4 +159,9 @@ void Sorom_Init(BoardRecord *record);
 void Board64_Init(void);
 void Board158_Init(void);
 
+// J.Y. Company boards (boards/jycompany/jycompany.cpp): iNES 90 and 160; iNES 209 with its
+// nametables from CHR ROM.
+void JyCompany_InitBoard(BoardRecord *record);
+void JyCompany_InitBoardRomNametables(BoardRecord *record);
+
 // The plain MMC3 boards' inits are declared with the core (boards/nintendo/mmc3.h).

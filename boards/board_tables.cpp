@@ -19,8 +19,11 @@ const InesBoardEntry InesBoardTable[] = {
     {   3,     Cnrom_Init },                 // nintendo/discrete.cpp
     {   4,     Mmc3_InitStandardBoard },     // nintendo/mmc3.cpp
     {  13,     Cprom_Init },                 // nintendo/discrete.cpp (16 KiB CHR RAM)
+    {  90,     JyCompany_InitBoard },        // jycompany/jycompany.cpp
     { 105,     Board105_Init },              // nintendo/mmc1.cpp (two halves and a timer)
     { 155,     Board155_Init },              // nintendo/mmc1.cpp (WRAM never disabled)
+    { 160,     JyCompany_InitBoard },        // jycompany/jycompany.cpp (the same board as 90)
+    { 209,     JyCompany_InitBoardRomNametables }, // jycompany/jycompany.cpp (ROM nametables)
     {   0,     nullptr },
 };
 
