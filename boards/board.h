@@ -164,4 +164,19 @@ void Board158_Init(void);
 void JyCompany_InitBoard(BoardRecord *record);
 void JyCompany_InitBoardRomNametables(BoardRecord *record);
 
+// Sachen boards (boards/sachen/sachen.cpp).
+void Sachen74ls374n_Init(BoardRecord *record);
+void Sachen74ls374na_Init(BoardRecord *record);
+void Sachen8259a_Init(BoardRecord *record);
+void Sachen8259b_Init(BoardRecord *record);
+void Sachen8259c_Init(BoardRecord *record);
+void Sachen8259d_Init(BoardRecord *record);
+void Sa0161m_Init(BoardRecord *record);
+void Sa72007_Init(BoardRecord *record);
+void Sa72008_Init(BoardRecord *record);
+void Sa0036_Init(BoardRecord *record);
+void Sa0037_Init(BoardRecord *record);
+void TcU01_Init(BoardRecord *record);
+void SaNrom_Init(BoardRecord *record);
+
 // The plain MMC3 boards' inits are declared with the core (boards/nintendo/mmc3.h).

@@ -21,9 +21,22 @@ const InesBoardEntry InesBoardTable[] = {
     {  13,     Cprom_Init },                 // nintendo/discrete.cpp (16 KiB CHR RAM)
     {  90,     JyCompany_InitBoard },        // jycompany/jycompany.cpp
     { 105,     Board105_Init },              // nintendo/mmc1.cpp (two halves and a timer)
+    { 133,     Sa72008_Init },               // sachen/sachen.cpp: SA-72008
+    { 137,     Sachen8259d_Init },           // sachen/sachen.cpp: 8259D
+    { 138,     Sachen8259b_Init },           // sachen/sachen.cpp: 8259B
+    { 139,     Sachen8259c_Init },           // sachen/sachen.cpp: 8259C
+    { 141,     Sachen8259a_Init },           // sachen/sachen.cpp: 8259A
+    { 143,     SaNrom_Init },                // sachen/sachen.cpp: SA-NROM, protection port
+    { 145,     Sa72007_Init },               // sachen/sachen.cpp: SA-72007
+    { 146,     Sa0161m_Init },               // sachen/sachen.cpp: SA-016-1M
+    { 147,     TcU01_Init },                 // sachen/sachen.cpp: TC-U01-1.5M
+    { 148,     Sa0037_Init },                // sachen/sachen.cpp: SA-0037
+    { 149,     Sa0036_Init },                // sachen/sachen.cpp: SA-0036
+    { 150,     Sachen74ls374n_Init },        // sachen/sachen.cpp: 74LS374N
     { 155,     Board155_Init },              // nintendo/mmc1.cpp (WRAM never disabled)
     { 160,     JyCompany_InitBoard },        // jycompany/jycompany.cpp (the same board as 90)
     { 209,     JyCompany_InitBoardRomNametables }, // jycompany/jycompany.cpp (ROM nametables)
+    { 243,     Sachen74ls374na_Init },       // sachen/sachen.cpp: 74LS374NA
     {   0,     nullptr },
 };
 
@@ -78,6 +91,19 @@ const std::array<LegacyInit, 256> InesLegacyInitTable = Board_BuildLegacyTable()
 
 const UnifBoardEntry UnifBoardTable[] = {
     // name              init               flags
+    { "TC-U01-1.5M",     TcU01_Init,        0 },                 // sachen/sachen.cpp
+    { "Sachen-8259A",    Sachen8259a_Init,  0 },                 // sachen/sachen.cpp
+    { "Sachen-8259B",    Sachen8259b_Init,  0 },                 // sachen/sachen.cpp
+    { "Sachen-8259C",    Sachen8259c_Init,  0 },                 // sachen/sachen.cpp
+    { "Sachen-8259D",    Sachen8259d_Init,  0 },                 // sachen/sachen.cpp
+    { "Sachen-74LS374N", Sachen74ls374n_Init, 0 },               // sachen/sachen.cpp
+    { "Sachen-74LS374NA", Sachen74ls374na_Init, 0 },             // sachen/sachen.cpp
+    { "SA-016-1M",       Sa0161m_Init,      0 },                 // sachen/sachen.cpp
+    { "SA-72007",        Sa72007_Init,      0 },                 // sachen/sachen.cpp
+    { "SA-72008",        Sa72008_Init,      0 },                 // sachen/sachen.cpp
+    { "SA-0036",         Sa0036_Init,       0 },                 // sachen/sachen.cpp
+    { "SA-0037",         Sa0037_Init,       0 },                 // sachen/sachen.cpp
+    { "SA-NROM",         SaNrom_Init,       0 },                 // sachen/sachen.cpp
     { "HKROM",           Hkrom_Init,        0 },                 // nintendo/mmc3.cpp (1 KiB WRAM)
     { "SAROM",           Sarom_Init,        0 },                 // nintendo/mmc1.cpp
     { "SBROM",           Sbrom_Init,        0 },                 // nintendo/mmc1.cpp
