@@ -179,4 +179,16 @@ void Sa0037_Init(BoardRecord *record);
 void TcU01_Init(BoardRecord *record);
 void SaNrom_Init(BoardRecord *record);
 
+// Miscellaneous boards (boards/misc/misc.cpp).
+void Board112_Init(BoardRecord *record);
+void Board163_Init(BoardRecord *record);
+void Board164_Init(BoardRecord *record);
+void Board166_Init(void);
+void Board167_Init(void);
+void Board183_Init(BoardRecord *record);
+void Board186_Init(BoardRecord *record);
+void Board188_Init(BoardRecord *record);
+void Board206_Init(BoardRecord *record);
+void Board216_Init(BoardRecord *record);
+
 // The plain MMC3 boards' inits are declared with the core (boards/nintendo/mmc3.h).

@@ -21,6 +21,7 @@ const InesBoardEntry InesBoardTable[] = {
     {  13,     Cprom_Init },                 // nintendo/discrete.cpp (16 KiB CHR RAM)
     {  90,     JyCompany_InitBoard },        // jycompany/jycompany.cpp
     { 105,     Board105_Init },              // nintendo/mmc1.cpp (two halves and a timer)
+    { 112,     Board112_Init },              // misc/misc.cpp (8 KiB WRAM)
     { 133,     Sa72008_Init },               // sachen/sachen.cpp: SA-72008
     { 137,     Sachen8259d_Init },           // sachen/sachen.cpp: 8259D
     { 138,     Sachen8259b_Init },           // sachen/sachen.cpp: 8259B
@@ -35,7 +36,14 @@ const InesBoardEntry InesBoardTable[] = {
     { 150,     Sachen74ls374n_Init },        // sachen/sachen.cpp: 74LS374N
     { 155,     Board155_Init },              // nintendo/mmc1.cpp (WRAM never disabled)
     { 160,     JyCompany_InitBoard },        // jycompany/jycompany.cpp (the same board as 90)
+    { 163,     Board163_Init },              // misc/misc.cpp
+    { 164,     Board164_Init },              // misc/misc.cpp
+    { 183,     Board183_Init },              // misc/misc.cpp (line counter)
+    { 186,     Board186_Init },              // misc/misc.cpp (32 KiB banked WRAM)
+    { 188,     Board188_Init },              // misc/misc.cpp
+    { 206,     Board206_Init },              // misc/misc.cpp
     { 209,     JyCompany_InitBoardRomNametables }, // jycompany/jycompany.cpp (ROM nametables)
+    { 216,     Board216_Init },              // misc/misc.cpp (serial port at $5000)
     { 243,     Sachen74ls374na_Init },       // sachen/sachen.cpp: 74LS374NA
     {   0,     nullptr },
 };
@@ -84,6 +92,8 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[156] = Board156_Init;             // nintendo/discrete.cpp
     table[157] = Board157_Init;             // bandai/bandai.cpp: Datach, barcode reader
     table[158] = Board158_Init;             // tengen/rambo1.cpp: RAMBO-1, nametables from CHR bank bit 7
+    table[166] = Board166_Init;             // misc/misc.cpp
+    table[167] = Board167_Init;             // misc/misc.cpp
     table[185] = Board185_Init;             // nintendo/discrete.cpp: CHR enable
     return table;
 }
