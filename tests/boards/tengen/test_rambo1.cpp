@@ -3,6 +3,8 @@
 // driven through the board's hooks, the nametables of iNES 158, and save-state round
 // trips through the whole state file.
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -264,4 +266,32 @@ TEST(Rambo1, Board158TakesNametablesFromCharacterBankBit7)
     Rambo1_Restore(state);
     PpuAddressHook(0x2000);
     EXPECT_EQ(NametableMap[0], NametableRam + 1024) << "the bits are rebuilt after a load";
+}
+
+// The board's entries sit beside the legacy interface's common ones ("IRQA" among them):
+// no tag may be stored twice with the same size, or the second would load into the first.
+TEST(Rambo1, NoStateTagIsRegisteredTwice)
+{
+    for (int mapper : {64, 158}) {
+        SCOPED_TRACE(mapper);
+        Rambo1_Load(mapper);
+        std::vector<std::string> keys;
+        std::function<void(const StateEntry *)> walk = [&](const StateEntry *table) {
+            for (const StateEntry *e = table; e->data; e++) {
+                if (e->size == STATE_NESTED) {
+                    walk(static_cast<const StateEntry *>(e->data));
+                    continue;
+                }
+                uint8_t tag[4];
+                State_TagBytes(e->tag, tag);
+                std::string key(reinterpret_cast<const char *>(tag), 4);
+                key += "/" + std::to_string(e->size & ~STATE_MULTIBYTE);
+                EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 0) << key;
+                keys.push_back(key);
+            }
+        };
+        walk(StateExtraRegistry);
+        EXPECT_EQ(std::count(keys.begin(), keys.end(), std::string("RPRE/4", 6)), 1)
+            << "the prescaler is saved";
+    }
 }
