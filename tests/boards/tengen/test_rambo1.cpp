@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/board_images.h"
+#include "support/testroms.h"
 #include "boards/board.h"
 #include "core/cart.h"
 #include "core/host.h"
@@ -294,4 +295,20 @@ TEST(Rambo1, NoStateTagIsRegisteredTwice)
         EXPECT_EQ(std::count(keys.begin(), keys.end(), std::string("RPRE/4", 6)), 1)
             << "the prescaler is saved";
     }
+}
+
+// The fixture's cases and the IRQs each gives in one frame of the running console.
+TEST(Rambo1Irq, TheFrameLoopAndTheProcessorClockTheCounter)
+{
+    TestRig_Start();
+    ASSERT_TRUE(TestRig_LoadImage(Fixture_Path("rambo1_irq")));
+    TestRigResult result = TestRig_RunUntilResult(120);
+    ASSERT_EQ(result.status, 0) << TestRig_Describe(result);
+    EXPECT_EQ(TestRig_Peek(0x6100), 11) << "latch 20: 240 line clocks, one IRQ every 21";
+    EXPECT_EQ(TestRig_Peek(0x6101), 0) << "IRQ disabled";
+    EXPECT_EQ(TestRig_Peek(0x6102), 240) << "latch 0: every rendered line, not the pre-render line";
+    EXPECT_EQ(TestRig_Peek(0x6103), 0) << "rendering off: no line clocks";
+    // About 29,700 cycles from the setup to the next vertical blank; each period is 256
+    // counts of 4 cycles plus the counts the handler takes to reach its reload.
+    EXPECT_EQ(TestRig_Peek(0x6104), 28) << "cycle mode counts with rendering off";
 }
