@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/board_images.h"
+#include "support/testroms.h"
 #include "boards/board.h"
 #include "boards/jycompany/jycompany.h"
 #include "core/cart.h"
@@ -305,4 +306,19 @@ TEST(JyCompany, RomNametablesOnlyOnBoard209)
     TestRig_Write(0xD000, 0x20);
     EXPECT_EQ(NametableMap[0], NametableRam);
     EXPECT_EQ(NametableMap[1], NametableRam + 1024);
+}
+
+// The fixture's cases and the IRQs each gives in one frame of the running console: 241
+// line ends (the pre-render line's included) with eight prescaler steps each.
+TEST(JyCompanyIrq, TheFrameLoopStepsThePrescalerEightTimesPerLine)
+{
+    TestRig_Start();
+    ASSERT_TRUE(TestRig_LoadImage(Fixture_Path("jy_irq")));
+    TestRig_RunFrames(20);
+    ASSERT_EQ(TestRig_Peek(0x001F), 0xA5) << "the cases did not all run";
+    EXPECT_EQ(TestRig_Peek(0x0010), 24) << "up, 3-bit prescaler, IRQ every 10 lines";
+    EXPECT_EQ(TestRig_Peek(0x0011), 7) << "up, 8-bit prescaler: a count every 32 lines";
+    EXPECT_EQ(TestRig_Peek(0x0012), 0) << "rendering off: no line ends";
+    EXPECT_EQ(TestRig_Peek(0x0013), 24) << "down from 9: IRQ every 10 lines";
+    EXPECT_EQ(TestRig_Peek(0x0014), 0) << "direction 0: stopped";
 }
