@@ -3,14 +3,16 @@
 //          [--trace FILE] [--press BUTTONS@FRAME[-FRAME]]... [--reset-on-request]
 //          [--ram ADDR:LEN]... [--frame-out FILE.ppm|.png] [--wav FILE.wav] [--pal]
 //          [--sound-rate HZ] [--sound-quality 0|1|2] [--save-state FRAME:FILE]...
-//          [--load-state FILE] [--base-dir DIR]
+//          [--load-state FILE] [--base-dir DIR] [--disk eject|next@FRAME]...
 // --save-state writes a state after FRAME frames of this run (0: before the first);
 // --load-state loads one after power-on, before the first frame (frames then count from
-// the load). Battery RAM is saved in the "sav" folder beside the program (or in DIR/sav),
-// also when the run is ended by SIGTERM or SIGINT. Every message and error of the core
-// goes to stderr as it is reported. Exit 0 when it ran, 2 when the game could not be
-// loaded (reason on stderr), 1 on a bad command line or when a state could not be loaded
-// or written.
+// the load). --disk ejects (or inserts) a disk game's disk or selects its next side before
+// the frame FRAME. Battery RAM is saved in the "sav" folder beside the program (or in
+// DIR/sav), also when the run is ended by SIGTERM or SIGINT; so is the written-back disk
+// of a disk game, whose BIOS (disksys.rom) lies in the same folder as "sav". Every message
+// and error of the core goes to stderr as it is reported. Exit 0 when it ran, 2 when the
+// game could not be loaded (reason on stderr), 1 on a bad command line or when a state
+// could not be loaded or written.
 
 #include <csignal>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include <unistd.h>
 
 #include "core/host.h"
+#include "core/input/input.h"
 #include "tools/romrun/romrun.h"
 
 static int RomRun_Usage(const char *problem)
@@ -30,7 +33,8 @@ static int RomRun_Usage(const char *problem)
                  "       [--start-pc HEX] [--trace FILE] [--press BUTTONS@FRAME[-FRAME]]...\n"
                  "       [--reset-on-request] [--ram ADDR:LEN]... [--frame-out FILE.ppm|.png]\n"
                  "       [--wav FILE.wav] [--pal] [--sound-rate HZ] [--sound-quality 0|1|2]\n"
-                 "       [--save-state FRAME:FILE]... [--load-state FILE] [--base-dir DIR]\n",
+                 "       [--save-state FRAME:FILE]... [--load-state FILE] [--base-dir DIR]\n"
+                 "       [--disk eject|next@FRAME]...\n",
                  problem);
     return 1;
 }
@@ -120,6 +124,18 @@ int main(int argc, char **argv)
             options.loadState = value("a file");
         } else if (arg == "--base-dir") {
             baseDirGiven = value("a folder");
+        } else if (arg == "--disk") {
+            // A disk game's commands: eject (or insert) the disk, select the next side.
+            std::string spec = value("eject@FRAME or next@FRAME");
+            size_t at = spec.find('@');
+            std::string what = spec.substr(0, at);
+            int code = what == "eject"  ? CONSOLE_CMD_EJECT_DISK
+                       : what == "next" ? CONSOLE_CMD_NEXT_DISK_SIDE
+                                        : 0;
+            if (at == std::string::npos || !code ||
+                !RomRun_Number(spec.c_str() + at + 1, 10, 0, 100000000, &n))
+                return RomRun_Usage("--disk takes eject@FRAME or next@FRAME");
+            options.diskCommands.emplace_back(int32_t(n), code);
         } else if (arg.size() > 1 && arg[0] == '-') {
             return RomRun_Usage(("unknown option " + arg).c_str());
         } else if (options.game.empty()) {

@@ -32,6 +32,9 @@ struct RomRunOptions {
     std::vector<std::pair<int32_t, std::string>> saveStates;
     // A state loaded after power-on, before the first frame; frames count from it.
     std::string loadState;
+    // Console commands issued before the frame of that number: a disk game's eject or
+    // insert (24) and next side (26).
+    std::vector<std::pair<int32_t, int>> diskCommands;   // frame, command
 };
 
 // Set from a signal handler: the run stops after the current frame and the game is
