@@ -185,6 +185,42 @@ void Slrom_Init(BoardRecord *record);
 void Sl1rom_Init(BoardRecord *record);
 void Snrom_Init(BoardRecord *record);
 void Sorom_Init(BoardRecord *record);
+// Tengen RAMBO-1 boards (boards/tengen/rambo1.cpp).
+void Board64_Init(void);
+void Board158_Init(void);
+
+// J.Y. Company boards (boards/jycompany/jycompany.cpp): iNES 90 and 160; iNES 209 with its
+// nametables from CHR ROM.
+void JyCompany_InitBoard(BoardRecord *record);
+void JyCompany_InitBoardRomNametables(BoardRecord *record);
+
+// Sachen boards (boards/sachen/sachen.cpp).
+void Sachen74ls374n_Init(BoardRecord *record);
+void Sachen74ls374na_Init(BoardRecord *record);
+void Sachen8259a_Init(BoardRecord *record);
+void Sachen8259b_Init(BoardRecord *record);
+void Sachen8259c_Init(BoardRecord *record);
+void Sachen8259d_Init(BoardRecord *record);
+void Sa0161m_Init(BoardRecord *record);
+void Sa72007_Init(BoardRecord *record);
+void Sa72008_Init(BoardRecord *record);
+void Sa0036_Init(BoardRecord *record);
+void Sa0037_Init(BoardRecord *record);
+void TcU01_Init(BoardRecord *record);
+void SaNrom_Init(BoardRecord *record);
+
+// Miscellaneous boards (boards/misc/misc.cpp).
+void Board112_Init(BoardRecord *record);
+void Board163_Init(BoardRecord *record);
+void Board164_Init(BoardRecord *record);
+void Board166_Init(void);
+void Board167_Init(void);
+void Board183_Init(BoardRecord *record);
+void Board186_Init(BoardRecord *record);
+void Board188_Init(BoardRecord *record);
+void Board206_Init(BoardRecord *record);
+void Board216_Init(BoardRecord *record);
+
 // The plain MMC3 boards' inits are declared with the core (boards/nintendo/mmc3.h).
 
 // MMC5 boards (boards/nintendo/mmc5.cpp): iNES 5 (work-RAM size from the game's CRC-32),

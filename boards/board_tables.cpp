@@ -28,21 +28,45 @@ const InesBoardEntry InesBoardTable[] = {
     {  49,     Board49_Init },               // multicart/mmc3_multicarts.cpp
     {  52,     Board52_Init },               // multicart/mmc3_multicarts.cpp
     {  74,     Board74_Init },               // pirate/mmc3_pirate.cpp (4 KiB CHR RAM)
+    {  90,     JyCompany_InitBoard },        // jycompany/jycompany.cpp
     {  95,     Board95_Init },               // namco/namco.cpp: name table by CHR bank bits
     { 105,     Board105_Init },              // nintendo/mmc1.cpp (two halves and a timer)
+    { 112,     Board112_Init },              // misc/misc.cpp (8 KiB WRAM)
     { 114,     Board114_Init },              // pirate/mmc3_scrambled.cpp
     { 115,     Board115_Init },              // pirate/mmc3_pirate.cpp
     { 116,     Board116_Init },              // pirate/mmc3_pirate.cpp
     { 118,     Board118_Init },              // nintendo/mmc3_variants.cpp (TxSROM)
     { 119,     Tqrom_Init },                 // nintendo/mmc3_variants.cpp (TQROM)
+    { 133,     Sa72008_Init },               // sachen/sachen.cpp: SA-72008
+    { 137,     Sachen8259d_Init },           // sachen/sachen.cpp: 8259D
+    { 138,     Sachen8259b_Init },           // sachen/sachen.cpp: 8259B
+    { 139,     Sachen8259c_Init },           // sachen/sachen.cpp: 8259C
+    { 141,     Sachen8259a_Init },           // sachen/sachen.cpp: 8259A
+    { 143,     SaNrom_Init },                // sachen/sachen.cpp: SA-NROM, protection port
+    { 145,     Sa72007_Init },               // sachen/sachen.cpp: SA-72007
+    { 146,     Sa0161m_Init },               // sachen/sachen.cpp: SA-016-1M
+    { 147,     TcU01_Init },                 // sachen/sachen.cpp: TC-U01-1.5M
+    { 148,     Sa0037_Init },                // sachen/sachen.cpp: SA-0037
+    { 149,     Sa0036_Init },                // sachen/sachen.cpp: SA-0036
+    { 150,     Sachen74ls374n_Init },        // sachen/sachen.cpp: 74LS374N
     { 155,     Board155_Init },              // nintendo/mmc1.cpp (WRAM never disabled)
+    { 160,     JyCompany_InitBoard },        // jycompany/jycompany.cpp (the same board as 90)
+    { 163,     Board163_Init },              // misc/misc.cpp
+    { 164,     Board164_Init },              // misc/misc.cpp
     { 165,     Board165_Init },              // pirate/mmc3_pirate.cpp (CHR latch)
     { 182,     Board182_Init },              // pirate/mmc3_scrambled.cpp
+    { 183,     Board183_Init },              // misc/misc.cpp (line counter)
+    { 186,     Board186_Init },              // misc/misc.cpp (32 KiB banked WRAM)
+    { 188,     Board188_Init },              // misc/misc.cpp
     { 191,     Board191_Init },              // pirate/mmc3_pirate.cpp (2 KiB CHR RAM)
     { 205,     Board205_Init },              // multicart/mmc3_multicarts.cpp
+    { 206,     Board206_Init },              // misc/misc.cpp
+    { 209,     JyCompany_InitBoardRomNametables }, // jycompany/jycompany.cpp (ROM nametables)
     { 210,     Namco163_InitPlainBoard },    // namco/namco163.cpp: no nametables, IRQ or sound reads
     { 215,     Board215_Init },              // pirate/mmc3_scrambled.cpp
+    { 216,     Board216_Init },              // misc/misc.cpp (serial port at $5000)
     { 217,     Board217_Init },              // pirate/mmc3_scrambled.cpp
+    { 243,     Sachen74ls374na_Init },       // sachen/sachen.cpp: 74LS374NA
     { 245,     Board245_Init },              // pirate/mmc3_pirate.cpp
     { 249,     Board249_Init },              // pirate/mmc3_pirate.cpp (scrambled banks)
     { 250,     Board250_Init },              // pirate/mmc3_pirate.cpp
@@ -78,6 +102,7 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[43] = Board43_Init;               // misc/disk_conversions.cpp
     table[48] = Board48_Init;               // taito/taito.cpp: TC0190V
     table[50] = Board50_Init;               // misc/disk_conversions.cpp
+    table[64] = Board64_Init;               // tengen/rambo1.cpp: RAMBO-1
     table[65] = Board65_Init;               // irem/irem.cpp: H-3001
     table[66] = Board66_Init;               // nintendo/discrete.cpp: GxROM
     table[67] = Board67_Init;               // sunsoft/sunsoft.cpp: Sunsoft-3
@@ -111,6 +136,9 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[154] = Board154_Init;             // namco/namco.cpp: Namco 118, one screen
     table[156] = Board156_Init;             // nintendo/discrete.cpp
     table[157] = Board157_Init;             // bandai/bandai.cpp: Datach, barcode reader
+    table[158] = Board158_Init;             // tengen/rambo1.cpp: RAMBO-1, nametables from CHR bank bit 7
+    table[166] = Board166_Init;             // misc/misc.cpp
+    table[167] = Board167_Init;             // misc/misc.cpp
     table[184] = Board184_Init;             // sunsoft/sunsoft.cpp: Sunsoft-1
     table[185] = Board185_Init;             // nintendo/discrete.cpp: CHR enable
     table[207] = Board207_Init;             // taito/taito.cpp: X1-005, name table by CHR bit 7
@@ -120,6 +148,19 @@ const std::array<LegacyInit, 256> InesLegacyInitTable = Board_BuildLegacyTable()
 
 const UnifBoardEntry UnifBoardTable[] = {
     // name              init               flags
+    { "TC-U01-1.5M",     TcU01_Init,        0 },                 // sachen/sachen.cpp
+    { "Sachen-8259A",    Sachen8259a_Init,  0 },                 // sachen/sachen.cpp
+    { "Sachen-8259B",    Sachen8259b_Init,  0 },                 // sachen/sachen.cpp
+    { "Sachen-8259C",    Sachen8259c_Init,  0 },                 // sachen/sachen.cpp
+    { "Sachen-8259D",    Sachen8259d_Init,  0 },                 // sachen/sachen.cpp
+    { "Sachen-74LS374N", Sachen74ls374n_Init, 0 },               // sachen/sachen.cpp
+    { "Sachen-74LS374NA", Sachen74ls374na_Init, 0 },             // sachen/sachen.cpp
+    { "SA-016-1M",       Sa0161m_Init,      0 },                 // sachen/sachen.cpp
+    { "SA-72007",        Sa72007_Init,      0 },                 // sachen/sachen.cpp
+    { "SA-72008",        Sa72008_Init,      0 },                 // sachen/sachen.cpp
+    { "SA-0036",         Sa0036_Init,       0 },                 // sachen/sachen.cpp
+    { "SA-0037",         Sa0037_Init,       0 },                 // sachen/sachen.cpp
+    { "SA-NROM",         SaNrom_Init,       0 },                 // sachen/sachen.cpp
     { "H2288",           H2288_Init,        0 },                 // pirate/mmc3_scrambled.cpp
     { "8237",            Unl8237_Init,      0 },                 // pirate/mmc3_scrambled.cpp
     { "HKROM",           Hkrom_Init,        0 },                 // nintendo/mmc3.cpp (1 KiB WRAM)

@@ -4,6 +4,7 @@
 // it; the test fails when that result changes, and says so when a row starts passing.
 // Rows skip with a message when the folder is absent.
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "support/testroms.h"
+#include "core/host.h"
 #include "tools/romrun/romrun.h"
 
 enum ConformanceVia {
@@ -21,6 +23,8 @@ enum ConformanceVia {
     PF0,                                     // zero page $F0, 1 = passed
     SCREEN,                                  // result on screen only: the frame hash of a
                                              // picture judged by eye (stored in `hash`)
+    REFUSED,                                 // no board for its mapper: every power-on shows
+                                             // the error in `reason`, and nothing runs
 };
 enum ConformanceExpect { PASS, XFAIL };
 
@@ -58,6 +62,11 @@ static const char VRC_FOLDED[] = "the VRC2/VRC4 boards answer on the ORed addres
 
 static const char MMC3_LINES[] = "the MMC3's IRQ counter is clocked once per rendered line by the "
                                  "frame loop, never by A12 changes through $2006 or $2007";
+
+// Mappers without a board (Action 53 and the 4 KiB PRG board): the error every power-on
+// shows.
+static const char NO_MAPPER_28[] = "iNES mapper #28 is not supported at all.";
+static const char NO_MAPPER_31[] = "iNES mapper #31 is not supported at all.";
 
 // clang-format off
 static const ConformanceRow ConformanceTable[] = {
@@ -302,6 +311,14 @@ static const ConformanceRow ConformanceTable[] = {
       "VRC6 $B003 arranges the name tables only by the values 0, 4, 8 and 12 (vertical, "
       "horizontal, one-screen low and high) from the console's own memory, never from the CHR "
       "registers: the screen shows \"Test Failed: 00 09 80 81\"", false, 0xe474b28ac51e3969ull },
+    // ---- boards this system does not have ----
+    { "nes-test-roms/test28/test28.nes",                                     REFUSED,  10, XFAIL, 0, NO_MAPPER_28, false },
+    { "nes-test-roms/holydiverbatman/M28_P512K.nes",                         REFUSED,  10, XFAIL, 0, NO_MAPPER_28, false },
+    { "homebrew-games/streemerz/Streemerz_bundle.nes",                       REFUSED,  10, XFAIL, 0, NO_MAPPER_28, false },
+    { "nes-test-roms/31_test/31_test_16.nes",                                REFUSED,  10, XFAIL, 0, NO_MAPPER_31, false },
+    { "nes-test-roms/31_test/31_test_64.nes",                                REFUSED,  10, XFAIL, 0, NO_MAPPER_31, false },
+    { "nes-test-roms/31_test/31_test_128.nes",                               REFUSED,  10, XFAIL, 0, NO_MAPPER_31, false },
+    { "nes-test-roms/31_test/31_test_512.nes",                               REFUSED,  10, XFAIL, 0, NO_MAPPER_31, false },
 };
 // clang-format on
 
@@ -340,6 +357,12 @@ TEST_P(Conformance, MatchesTheExpectedResult)
     options.pal = row.pal;
     RomRunResult run = RomRun_Run(options);
     ASSERT_TRUE(run.loaded) << run.error;
+    if (row.via == REFUSED) {
+        EXPECT_NE(std::find(headlessHost.errors.begin(), headlessHost.errors.end(), row.reason),
+                  headlessHost.errors.end())
+            << "no \"" << row.reason << "\" at power-on: if a board now takes it, give it its own row";
+        return;
+    }
     ASSERT_FALSE(run.jammed) << "the processor jammed after " << run.frames << " frames";
 
     if (row.via == SCREEN) {
