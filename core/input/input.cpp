@@ -112,7 +112,7 @@ const char *Input_ExpansionDeviceName(int type)
 // module joins the input step or the commands.
 static void Input_MovieProcessFrame(uint8_t *pads)
 {
-    (void)pads;                              // Movie_ProcessFrame(pads) with movie recording
+    Movie_ProcessFrame(pads);
 }
 
 static void Input_NetPlayExchange(uint8_t *pads)
