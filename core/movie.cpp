@@ -279,20 +279,22 @@ static std::vector<uint8_t> Movie_BuildHeader(int flags, const char *author)
     return header;
 }
 
-// Reloads the game from its path for a movie (power-on recording, version 2 playback).
-// false when no game is loaded afterwards.
-static bool Movie_ReloadGame(bool skipBattery)
+// Reloads the game from its path for a movie (power-on recording, version 2 playback);
+// when that fails with the game still loaded, powers it instead. 1 reloaded, 0 powered,
+// -1 no game is loaded afterwards.
+static int Movie_ReloadGame(bool skipBattery)
 {
     std::string game = lastGamePath;         // Core_LoadGame writes lastGamePath
     powerRecordSuppressed = 1;
     movieSuppressStop = 1;
     skipBatteryLoad = skipBattery ? 1 : 0;
-    if (!Core_LoadGame(game.c_str()) && loadedGame)
+    int reloaded = Core_LoadGame(game.c_str()) != nullptr;
+    if (!reloaded && loadedGame)
         Core_Power();
     powerRecordSuppressed = 0;
     movieSuppressStop = 0;
     skipBatteryLoad = 0;
-    return loadedGame != nullptr;
+    return loadedGame ? reloaded : -1;
 }
 
 void Movie_StartRecording(const char *path, int flags, const char *author)
@@ -323,9 +325,10 @@ void Movie_StartRecording(const char *path, int flags, const char *author)
     if (power) {
         // The game starts afresh without its battery RAM file; what it then writes there
         // belongs to the movie, not to the user's save.
-        bool reloaded = Movie_ReloadGame(true);
-        batterySaveSuppressed = 1;
-        if (!reloaded) {
+        int reloaded = Movie_ReloadGame(true);
+        if (reloaded == 1)
+            batterySaveSuppressed = 1;
+        if (reloaded < 0) {
             SafeFile_Abort(out);
             Core_Error("The game could not be reloaded to record \"%s\" from power-on.",
                        target.c_str());
@@ -525,7 +528,7 @@ void Movie_StartPlayback(const char *path, int readOnly)
     std::vector<uint8_t> before;
     bool haveBefore = State_WriteMemory(&before) == 1;
     int suppressedBefore = batterySaveSuppressed;
-    if (movie.version == 2 && !Movie_ReloadGame(false)) {
+    if (movie.version == 2 && Movie_ReloadGame(false) < 0) {
         Core_Error("The game could not be reloaded to play \"%s\".", name.c_str());
         return;
     }
