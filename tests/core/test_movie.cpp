@@ -4,7 +4,9 @@
 // The game is movie_pads.nes, which shows pad 1 as its backdrop and keeps the pads it
 // read in RAM and battery-backed work RAM.
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -717,3 +719,32 @@ TEST_F(MovieTest, ARecordingCutOffLeavesATemporaryFileThatPlaysUpToItsLastSecond
 }
 
 } // namespace
+
+namespace {
+
+// Runs the romrun program; true when it exits 0.
+bool RomRunProgram(const std::string &arguments)
+{
+    std::string command = std::string(TOLV_BINARY_DIR) + "/tools/romrun/romrun " + arguments +
+                          " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+} // namespace
+
+TEST_F(MovieTest, RomrunRecordsThePressesAndPlaysThemBackFrameForFrame)
+{
+    std::string movie = Path("romrun.qxm");
+    std::string common = "'" + game + "' --base-dir " + dir + " --frames 200 ";
+    ASSERT_TRUE(RomRunProgram(common + "--press A@10-40 --press RIGHT+B@60-120 --movie-record " +
+                              movie + " --frame-log " + Path("recorded.log")));
+    ASSERT_TRUE(RomRunProgram(common + "--movie-play " + movie + " --frame-log " +
+                              Path("played.log")));
+    Bytes recorded = ReadFile(Path("recorded.log")), played = ReadFile(Path("played.log"));
+    EXPECT_EQ(std::count(recorded.begin(), recorded.end(), '\n'), 200);   // a line a frame
+    EXPECT_EQ(played, recorded);
+    // Without the movie the same run shows other frames.
+    ASSERT_TRUE(RomRunProgram(common + "--frame-log " + Path("plain.log")));
+    EXPECT_NE(ReadFile(Path("plain.log")), recorded);
+    EXPECT_FALSE(RomRunProgram(common + "--movie-play " + Path("missing.qxm")));
+}
