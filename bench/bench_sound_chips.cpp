@@ -1,6 +1,7 @@
 // Frames per second of programs that play a cartridge sound chip, headless, at each sound
-// quality (48 kHz): the VRC7's FM chip and the FME-7's squares, from the public
-// nes-audio-tests (no homebrew game uses either board). A shared machine's speed drifts,
+// quality (48 kHz): the VRC7's FM chip, the FME-7's squares, the Namco 163's wavetable and
+// the VRC6's pulses and sawtooth, from the public nes-audio-tests (no homebrew game uses
+// these boards), with db_apu, which plays no chip, for scale. A shared machine's speed drifts,
 // so every program and quality runs several times and fps is the fastest run.
 //   bench_sound_chips [FRAMES [RUNS]] [GAME.nes ...]   (default 10000 frames, 3 runs)
 // One CSV line per program and quality: game, quality, frames, seconds, fps.
@@ -17,6 +18,11 @@ static const char *const BenchPrograms[] = {
     "nes-audio-tests/test_vrc7.nes",         // VRC7: FM notes through the whole run
     "nes-audio-tests/patch_vrc7.nes",
     "nes-audio-tests/db_5b.nes",             // FME-7: tones of the 5B between APU ones
+    "nes-audio-tests/db_n163.nes",           // Namco 163: one channel between APU tones
+    "nes-audio-tests/test_n163_longwave.nes",
+    "nes-audio-tests/db_vrc6a.nes",          // VRC6 (mapper 24): its pulse between APU tones
+    "nes-audio-tests/db_vrc6b.nes",          // VRC6 (mapper 26)
+    "nes-audio-tests/db_apu.nes",            // the same program without a chip, for scale
 };
 
 int main(int argc, char **argv)

@@ -90,6 +90,36 @@ void Board152_Init(void);
 void Board156_Init(void);
 void Board185_Init(void);
 
+// FFE copier boards (boards/misc/ffe.cpp).
+void Board6_Init(void);
+void Board8_Init(void);
+void Board17_Init(void);
+
+// Taito boards (boards/taito/taito.cpp).
+void Board33_Init(void);
+void Board48_Init(void);
+void Board80_Init(void);
+void Board82_Init(void);
+void Board207_Init(void);
+
+// Disk-game conversion boards (boards/misc/disk_conversions.cpp).
+void Board40_Init(void);
+void Board42_Init(void);
+void Board43_Init(void);
+void Board50_Init(void);
+
+// Sunsoft boards other than the FME-7 (boards/sunsoft/sunsoft.cpp).
+void Board67_Init(void);
+void Board68_Init(void);
+void Board89_Init(void);
+void Board184_Init(void);
+
+// Namco 108-family boards (boards/namco/namco.cpp).
+void Board76_Init(void);
+void Board88_Init(void);
+void Board95_Init(BoardRecord *record);
+void Board154_Init(void);
+
 // Bandai boards (boards/bandai/bandai.cpp).
 void Board16_Init(void);
 void Board153_Init(void);
@@ -156,3 +186,34 @@ void Sl1rom_Init(BoardRecord *record);
 void Snrom_Init(BoardRecord *record);
 void Sorom_Init(BoardRecord *record);
 // The plain MMC3 boards' inits are declared with the core (boards/nintendo/mmc3.h).
+
+// MMC5 boards (boards/nintendo/mmc5.cpp): iNES 5 (work-RAM size from the game's CRC-32),
+// and the UNIF boards EKROM (8 KiB, battery), ELROM (none), ETROM (16 KiB, battery) and
+// EWROM (32 KiB, battery).
+void Mmc5_InitInes(BoardRecord *record);
+void Ekrom_Init(BoardRecord *record);
+void Elrom_Init(BoardRecord *record);
+void Etrom_Init(BoardRecord *record);
+void Ewrom_Init(BoardRecord *record);
+
+// Namco 163 (boards/namco/namco163.cpp). Namco163_InitNsfSound: the sound unit alone, for
+// the NSF player (address port $F800-$FFFF, data port $4800-$4FFF). The NSF player also
+// reaches the sound through Namco163_WriteRegister, Namco163_ReadSoundData,
+// Namco163_MixLowQuality (output sample position, sample count) and
+// Namco163_MixHighQuality (up to now).
+void Namco163_InitBoard(BoardRecord *record);
+void Namco163_InitPlainBoard(BoardRecord *record);
+void Namco163_InitNsfSound(void);
+void Namco163_WriteRegister(uint32_t a, uint8_t v);
+uint8_t Namco163_ReadSoundData(uint32_t address);
+void Namco163_MixLowQuality(int32_t position, int32_t count);
+void Namco163_MixHighQuality(void);
+
+// Konami VRC6 (boards/konami/vrc6.cpp). Vrc6_InitNsfSound: the sound generator alone, for
+// the NSF player (Vrc6_WriteSound over $8000-$BFFF). Vrc6Sound_Init (re)starts the
+// generator and fills ExpansionSoundHooks; it is also their OnRateChange.
+void Board24_Init(void);
+void Board26_Init(void);
+void Vrc6_InitNsfSound(void);
+void Vrc6_WriteSound(uint32_t a, uint8_t v);
+void Vrc6Sound_Init(void);

@@ -18,9 +18,13 @@ const InesBoardEntry InesBoardTable[] = {
     {   2,     Unrom_Init },                 // nintendo/discrete.cpp (bank mask of the real chip)
     {   3,     Cnrom_Init },                 // nintendo/discrete.cpp
     {   4,     Mmc3_InitStandardBoard },     // nintendo/mmc3.cpp
+    {   5,     Mmc5_InitInes },              // nintendo/mmc5.cpp (work RAM by CRC-32)
     {  13,     Cprom_Init },                 // nintendo/discrete.cpp (16 KiB CHR RAM)
+    {  19,     Namco163_InitBoard },         // namco/namco163.cpp: Namco 163 with its sound
+    {  95,     Board95_Init },               // namco/namco.cpp: name table by CHR bank bits
     { 105,     Board105_Init },              // nintendo/mmc1.cpp (two halves and a timer)
     { 155,     Board155_Init },              // nintendo/mmc1.cpp (WRAM never disabled)
+    { 210,     Namco163_InitPlainBoard },    // namco/namco163.cpp: no nametables, IRQ or sound reads
     {   0,     nullptr },
 };
 
@@ -28,31 +32,49 @@ const InesBoardEntry InesBoardTable[] = {
 static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
 {
     std::array<LegacyInit, 256> table{};
+    table[6] = Board6_Init;                 // misc/ffe.cpp: FFE F4xxx
     table[7] = Board7_Init;                 // nintendo/discrete.cpp: AxROM
+    table[8] = Board8_Init;                 // misc/ffe.cpp: FFE F3xxx
     table[9] = Mmc2_Init;                   // nintendo/mmc2_mmc4.cpp: MMC2, CHR latches
     table[10] = Mmc4_Init;                  // nintendo/mmc2_mmc4.cpp: MMC4, CHR latches
     table[11] = Board11_Init;               // nintendo/discrete.cpp
     table[16] = Board16_Init;               // bandai/bandai.cpp
+    table[17] = Board17_Init;               // misc/ffe.cpp: FFE F8xxx
     table[18] = Board18_Init;               // jaleco/jaleco.cpp: SS88006
     table[21] = Board21_Init;               // konami/vrc.cpp: VRC4a/VRC4c
     table[22] = Board22_Init;               // konami/vrc.cpp: VRC2a
     table[23] = Board23_Init;               // konami/vrc.cpp: VRC2b/VRC4e
+    table[24] = Board24_Init;               // konami/vrc6.cpp: VRC6 with its sound
     table[25] = Board25_Init;               // konami/vrc.cpp: VRC2c/VRC4b/VRC4d
+    table[26] = Board26_Init;               // konami/vrc6.cpp: VRC6, A0 and A1 swapped
     table[27] = Board27_Init;               // konami/vrc.cpp: pirate VRC4, scanline counter
     table[32] = Board32_Init;               // irem/irem.cpp: G-101
+    table[33] = Board33_Init;               // taito/taito.cpp: TC0190
     table[34] = Board34_Init;               // nintendo/discrete.cpp
+    table[40] = Board40_Init;               // misc/disk_conversions.cpp
+    table[42] = Board42_Init;               // misc/disk_conversions.cpp
+    table[43] = Board43_Init;               // misc/disk_conversions.cpp
+    table[48] = Board48_Init;               // taito/taito.cpp: TC0190V
+    table[50] = Board50_Init;               // misc/disk_conversions.cpp
     table[65] = Board65_Init;               // irem/irem.cpp: H-3001
     table[66] = Board66_Init;               // nintendo/discrete.cpp: GxROM
+    table[67] = Board67_Init;               // sunsoft/sunsoft.cpp: Sunsoft-3
+    table[68] = Board68_Init;               // sunsoft/sunsoft.cpp: Sunsoft-4
     table[69] = Board69_Init;               // sunsoft/fme7.cpp: FME-7 with its sound
     table[70] = Board70_Init;               // nintendo/discrete.cpp
     table[72] = Board72_Init;               // jaleco/jaleco.cpp: JF-17
     table[73] = Board73_Init;               // konami/vrc.cpp: VRC3
     table[75] = Board75_Init;               // konami/vrc.cpp: VRC1
+    table[76] = Board76_Init;               // namco/namco.cpp
     table[77] = Board77_Init;               // irem/irem.cpp: CHR ROM and CHR RAM
     table[78] = Board78_Init;               // nintendo/discrete.cpp
+    table[80] = Board80_Init;               // taito/taito.cpp: X1-005
+    table[82] = Board82_Init;               // taito/taito.cpp: X1-017
     table[85] = Board85_Init;               // konami/vrc7.cpp: VRC7 with its FM chip
     table[86] = Board86_Init;               // jaleco/jaleco.cpp: JF-13
     table[87] = Board87_Init;               // nintendo/discrete.cpp
+    table[88] = Board88_Init;               // namco/namco.cpp: Namco 118
+    table[89] = Board89_Init;               // sunsoft/sunsoft.cpp: Sunsoft-2
     table[92] = Board92_Init;               // jaleco/jaleco.cpp: JF-19
     table[93] = Board93_Init;               // nintendo/discrete.cpp
     table[94] = Board94_Init;               // nintendo/discrete.cpp
@@ -64,9 +86,12 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[151] = Board151_Init;             // konami/vrc.cpp: VS UniSystem VRC1
     table[152] = Board152_Init;             // nintendo/discrete.cpp
     table[153] = Board153_Init;             // bandai/bandai.cpp: 512 KiB PRG
+    table[154] = Board154_Init;             // namco/namco.cpp: Namco 118, one screen
     table[156] = Board156_Init;             // nintendo/discrete.cpp
     table[157] = Board157_Init;             // bandai/bandai.cpp: Datach, barcode reader
+    table[184] = Board184_Init;             // sunsoft/sunsoft.cpp: Sunsoft-1
     table[185] = Board185_Init;             // nintendo/discrete.cpp: CHR enable
+    table[207] = Board207_Init;             // taito/taito.cpp: X1-005, name table by CHR bit 7
     return table;
 }
 const std::array<LegacyInit, 256> InesLegacyInitTable = Board_BuildLegacyTable();
@@ -74,6 +99,10 @@ const std::array<LegacyInit, 256> InesLegacyInitTable = Board_BuildLegacyTable()
 const UnifBoardEntry UnifBoardTable[] = {
     // name              init               flags
     { "HKROM",           Hkrom_Init,        0 },                 // nintendo/mmc3.cpp (1 KiB WRAM)
+    { "EWROM",           Ewrom_Init,        0 },                 // nintendo/mmc5.cpp (32 KiB WRAM)
+    { "EKROM",           Ekrom_Init,        0 },                 // nintendo/mmc5.cpp (8 KiB WRAM)
+    { "ELROM",           Elrom_Init,        0 },                 // nintendo/mmc5.cpp (no WRAM)
+    { "ETROM",           Etrom_Init,        0 },                 // nintendo/mmc5.cpp (16 KiB WRAM)
     { "SAROM",           Sarom_Init,        0 },                 // nintendo/mmc1.cpp
     { "SBROM",           Sbrom_Init,        0 },                 // nintendo/mmc1.cpp
     { "SCROM",           Scrom_Init,        0 },                 // nintendo/mmc1.cpp

@@ -180,20 +180,27 @@ void Debug_Poke(uint32_t address, uint8_t value, int direct)
     BusWriteTable[address](address, value);
 }
 
-int Debug_DumpCpuMemory(const char *path, uint32_t first, uint32_t last)
+// Writes read(first)..read(last) whole: temporary file, then rename.
+static int Debug_DumpRange(const char *path, uint32_t first, uint32_t last,
+                           uint8_t (*read)(uint32_t address))
 {
     SafeFile *out = SafeFile_Begin(path);
     if (!out)
         return 0;
     FILE *file = SafeFile_Stream(out);
     int ok = 1;
-    for (uint32_t address = first & 0xFFFF; ok && address <= (last & 0xFFFF); address++)
-        ok = std::fputc(Debug_Peek(address), file) != EOF;
+    for (uint32_t address = first; ok && address <= last; address++)
+        ok = std::fputc(read(address), file) != EOF;
     if (!ok) {
         SafeFile_Abort(out);
         return 0;
     }
     return SafeFile_Commit(out) == 1;
+}
+
+int Debug_DumpCpuMemory(const char *path, uint32_t first, uint32_t last)
+{
+    return Debug_DumpRange(path, first & 0xFFFF, last & 0xFFFF, Debug_Peek);
 }
 
 int Debug_LoadCpuMemory(const char *path, uint32_t first, int direct)
@@ -209,18 +216,12 @@ int Debug_LoadCpuMemory(const char *path, uint32_t first, int direct)
     return 1;
 }
 
+static uint8_t Debug_PatternByte(uint32_t address)
+{
+    return ChrPageMap[address >> 10][address & 0x3FF];
+}
+
 int Debug_DumpPatternMemory(const char *path, uint32_t first, uint32_t last)
 {
-    SafeFile *out = SafeFile_Begin(path);
-    if (!out)
-        return 0;
-    FILE *file = SafeFile_Stream(out);
-    int ok = 1;
-    for (uint32_t address = first & 0x1FFF; ok && address <= (last & 0x1FFF); address++)
-        ok = std::fputc(ChrPageMap[address >> 10][address & 0x3FF], file) != EOF;
-    if (!ok) {
-        SafeFile_Abort(out);
-        return 0;
-    }
-    return SafeFile_Commit(out) == 1;
+    return Debug_DumpRange(path, first & 0x1FFF, last & 0x1FFF, Debug_PatternByte);
 }

@@ -2,12 +2,14 @@
 // System. Each loader's row is added here when that loader is built.
 #include "core/driver.h"
 
+#include "formats/fds.h"
 #include "formats/ines.h"
 
 // clang-format off
 const GameLoader GameLoaderTable[] = {
     // name          load
     { "iNES",        Ines_Load },        // formats/ines.cpp
+    { "Disk System", Fds_Load },         // formats/fds.cpp
     { nullptr,       nullptr },
 };
 // clang-format on

@@ -67,9 +67,9 @@ extern int stateExtraCount;
 // After a state load, with the state's version: the board re-derives its mapping (banks,
 // mirroring, values derived from registers). Cleared by Core_ClearGameHooks.
 extern void (*StateRestoreHook)(int version);
-// Around the writing of section 16 (only the Disk System sets them, through
-// State_ResetExtra): the pre-save hook turns its sides into differences, the post-save
-// hook turns them back.
+// Around the writing of section 16, set through State_ResetExtra by a game whose saved
+// data must be prepared first (none does today: the Disk System keeps its sides'
+// differences up to date as the disk is written).
 extern void (*StatePreSaveHook)(void);
 extern void (*StatePostSaveHook)(void);
 

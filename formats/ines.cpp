@@ -205,6 +205,27 @@ static void Ines_ReportImage(const uint8_t *header, uint32_t crc, const InesRead
                  counts.prgRead, counts.prgWanted, counts.chrRead, counts.chrWanted, trainer);
 }
 
+// Copier dumps carry a 512-byte trainer, and a header that is wrong about it shifts all
+// the data by 512 bytes. The image loads as its header says; the log says which way the
+// header is likely wrong.
+static void Ines_ReportTrainerSize(GameFile *file, const uint8_t *header, int32_t prgUnits)
+{
+    long size = GameFile_Size(file);
+    if (size < 0)
+        return;
+    bool trainer = (header[6] & 4) != 0;
+    int64_t expected = 16 + (trainer ? 512 : 0) + int64_t(prgUnits) * 16384 +
+                       int64_t(header[5]) * 8192;
+    if (trainer && size == expected - 512)
+        Core_Message(" The header has the trainer bit, but the file is 512 bytes short of it: "
+                     "the image probably has no trainer, so its data was read 512 bytes "
+                     "late.\n");
+    else if (!trainer && size == expected + 512)
+        Core_Message(" The file holds 512 bytes more than its header says, the size of a "
+                     "trainer: the header probably lacks the trainer bit, so its data was "
+                     "read 512 bytes early.\n");
+}
+
 // The input devices the game wants, by CRC-32; a negative value leaves the user's choice.
 static void Ines_ApplyInputTable(uint32_t crc)
 {
@@ -386,6 +407,7 @@ int Ines_Load(const char *path, GameFile *file)
     Ines_ReadRom(file, prgUnits, chrUnits, &counts);
     uint32_t crc = Ines_Digest();
     Ines_ReportImage(header, crc, counts);
+    Ines_ReportTrainerSize(file, header, prgUnits);
 
     Ines_ApplyInputTable(crc);
     uint64_t key = Ines_Md5Key(inesBoardRecord.RomMd5, 8);

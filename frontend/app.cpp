@@ -126,6 +126,7 @@ void App_InstallHostServices(void)
     hostServices.Net_ShowText = Net_ShowText;
     hostServices.Net_Send = Net_Send;
     hostServices.Net_Recv = Net_Recv;
+    Hotkey_InstallCommands();
 }
 
 // ---- Folders ---------------------------------------------------------------------------------
@@ -441,6 +442,7 @@ int App_Main(int argc, char **argv)
     if (App_BuildConfigPath())
         Config_Load(configPath, MAIN_CONFIG_TABLE);
     HostInput_SanitizeSettings();
+    Hotkey_CheckMap();
     if (ntsctint < 0 || ntsctint > 128)
         ntsctint = coreTint;
     if (ntschue < 0 || ntschue > 128)

@@ -51,7 +51,8 @@ int App_InitOutput(void);
 void App_IdleStep(void);
 // Silences the sound and shows the Open dialog.
 void App_OpenFileCommand(void);
-// Fills hostServices with the front end's functions.
+// Fills hostServices, and the rows of the command table the front end supplies, with the
+// front end's functions.
 void App_InstallHostServices(void);
 
 // Dispatches every waiting window event; 1 while exitRequested is clear.

@@ -5,9 +5,11 @@
 #include <cstring>
 
 #include "core/driver.h"
+#include "core/emucommand.h"
 #include "core/input/input.h"
 #include "core/movie.h"
 #include "frontend/app.h"
+#include "frontend/hotkeys.h"
 #include "frontend/settings.h"
 
 int UsrInputType[3] = {PORT_DEVICE_GAMEPAD, PORT_DEVICE_GAMEPAD, EXP_DEVICE_NONE};
@@ -27,7 +29,6 @@ ZapperMouseSample pointerSample;
 int pointerAttribute;
 int familyKeyboardEnabled;
 
-void (*HostInputCommandPoll)(void);
 void (*HostInputPointerPoll)(ZapperMouseSample *sample);
 
 ButtonBinding GamePadConfig[4][GAMEPAD_BUTTONS];
@@ -344,8 +345,7 @@ void HostInput_UpdateFrame(void)
 {
     Kbd_Poll();
     Joy_ClearPollFlags();
-    if (HostInputCommandPoll)
-        HostInputCommandPoll();
+    EmuCommand_Poll(Hotkey_IsCommandActive);
 
     bool gamepadUsed = false, pointerUsed = false;
     for (int port = 0; port < 2; port++) {

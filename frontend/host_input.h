@@ -45,10 +45,7 @@ extern int pointerAttribute;
 // (the main window toggles it); while clear their key arrays keep their contents.
 extern int familyKeyboardEnabled;
 
-// Filled by the front end; null slots are skipped.
-// Runs the emulator commands from the hot keys (EmuCommand_Poll with the hot-key
-// test); called at step 2 of every input update.
-extern void (*HostInputCommandPoll)(void);
+// Filled by the front end; a null slot is skipped.
 // Refreshes the pointer sample from the mouse while a pointer device is in use.
 extern void (*HostInputPointerPoll)(ZapperMouseSample *sample);
 

@@ -8,6 +8,7 @@
 #include "core/state.h"
 #include "cpu/bus.h"
 #include "cpu/cpu.h"
+#include "formats/fds.h"
 #include "formats/vs.h"
 
 uint8_t PadBytes[4];
@@ -118,16 +119,6 @@ static void Input_NetPlayExchange(uint8_t *pads)
 static void Input_NetPlaySendCommand(int code)
 {
     (void)code;                              // NetPlay_SendCommand(code, ...) with network play
-}
-
-static void Input_FdsToggleDisk(void)
-{
-                                             // Fds_ToggleDisk() with the Disk System
-}
-
-static void Input_FdsSelectNextSide(void)
-{
-                                             // Fds_SelectNextSide() with the Disk System
 }
 
 static int Input_CheckPortType(int port, int type)
@@ -365,10 +356,10 @@ void Input_ExecuteCommand(int code)
         Vs_ToggleDipSwitch(code - CONSOLE_CMD_DIP_0);
         break;
     case CONSOLE_CMD_EJECT_DISK:
-        Input_FdsToggleDisk();
+        Fds_ToggleDisk();
         break;
     case CONSOLE_CMD_NEXT_DISK_SIDE:
-        Input_FdsSelectNextSide();
+        Fds_SelectNextSide();
         break;
     default:
         break;                               // codes without an action

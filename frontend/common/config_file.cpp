@@ -67,6 +67,14 @@ static void Config_ApplyRow(const ConfigEntry *row, const std::vector<ConfigReco
             *string = copy;
         } else if (record.length == row->size) {
             std::memcpy(row->variable, record.value, record.length);
+        } else {
+            // Never read past the record nor take part of it: the value stays as it was.
+            char text[CONFIG_KEY_MAX + 160];
+            std::snprintf(text, sizeof text,
+                          "The configuration file's value of \"%s\" has %u bytes instead of %u: "
+                          "it is not used.\n",
+                          row->name, (unsigned)record.length, (unsigned)row->size);
+            hostServices.MsgLog_Message(text);
         }
     }
 }

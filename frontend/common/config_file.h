@@ -37,7 +37,8 @@ constexpr int CONFIG_KEY_MAX = 255;
 
 // Reads the file into the table's variables. 0 (nothing changed) when it cannot be
 // opened, else 1. A damaged or truncated file still fills what its intact records hold,
-// and the message log says from which byte on the file could not be read.
+// and the message log says from which byte on the file could not be read. A record whose
+// length is not its row's size is skipped, and the log names it.
 int Config_Load(const char *path, const ConfigEntry *table);
 // Writes every row of the table into a temporary file renamed over path. 1 when the
 // file now holds the table; 0 on any failure (the old file is left as it was; no

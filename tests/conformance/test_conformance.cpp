@@ -274,6 +274,34 @@ static const ConformanceRow ConformanceTable[] = {
     { "nes-test-roms/mmc3_test_2/rom_singles/5-MMC3.nes",                    P6000,  3600, XFAIL, 2,
       "a latch of 0 fires once, not at every clock; the counter is never clocked through $2006", false },
     { "nes-test-roms/mmc3_test_2/rom_singles/6-MMC3_alt.nes",                P6000,  3600, XFAIL, 2, MMC3_LINES, false },
+    // ---- MMC5 (no readme for the first two: the hash is of a picture checked by eye) ----
+    { "nes-test-roms/mmc5test/mmc5test.nes",                                 SCREEN,  600, PASS,  0, "", false,
+      0x925579ecef427e35ull },   // blue field in a border; below the IRQ line the second nametable's 0-9
+    { "nes-test-roms/exram/mmc5exram.nes",                                   SCREEN,  600, PASS,  0, "", false,
+      0x6023bb7b09466287ull },   // the text with the copper bars drawn by code running in ExRAM
+    { "nes-test-roms/mmc5ramsize/mmc5ramsize_s_ines1.nes",                   SCREEN,  600, PASS,  0, "", false,
+      0x38ee7587cde9c9aeull },   // $5113 = 0-3 bank 00, 4-7 $FF: 8 KiB
+    { "nes-test-roms/mmc5ramsize/mmc5ramsize_u_ines1.nes",                   SCREEN,  600, PASS,  0, "", false,
+      0x38ee7587cde9c9aeull },   // the same 8 KiB
+    { "nes-test-roms/mmc5ramsize/mmc5ramsize_s_ines2_8.nes",                 SCREEN,  600, PASS,  0, "", false,
+      0x38ee7587cde9c9aeull },   // the same 8 KiB, as its header says
+    { "nes-test-roms/mmc5ramsize/mmc5ramsize_u_ines2_8.nes",                 SCREEN,  600, PASS,  0, "", false,
+      0x38ee7587cde9c9aeull },
+    { "nes-test-roms/mmc5ramsize/mmc5ramsize_s_ines2_64.nes",                SCREEN,  600, XFAIL, 0,
+      "iNES 2.0 RAM sizes are not read: mapper 5 gets the work RAM of its CRC-32 (8 KiB here)", false,
+      0x38ee7587cde9c9aeull },
+    { "nes-test-roms/mmc5ramsize/mmc5ramsize_u_ines2_0.nes",                 SCREEN,  600, XFAIL, 0,
+      "iNES 2.0 RAM sizes are not read: mapper 5 gets the work RAM of its CRC-32 (8 KiB here)", false,
+      0x38ee7587cde9c9aeull },
+    // A sound test without a picture (black screen): the APU square, then the MMC5 square,
+    // both at full volume. Measured here: RMS 1810 and 2857, the MMC5 square 4.0 dB louder.
+    { "nes-audio-tests/db_mmc5.nes",                                         SCREEN,  600, PASS,  0, "", false,
+      0xf98fc7f59816d325ull },
+
+    { "nes-test-roms/vrc6test/vrc6test24.nes",                               SCREEN,  600, XFAIL, 0,
+      "VRC6 $B003 arranges the name tables only by the values 0, 4, 8 and 12 (vertical, "
+      "horizontal, one-screen low and high) from the console's own memory, never from the CHR "
+      "registers: the screen shows \"Test Failed: 00 09 80 81\"", false, 0xe474b28ac51e3969ull },
 };
 // clang-format on
 

@@ -30,6 +30,9 @@ const SoundChipRow SoundChipTable[] = {
     // path                           chip          APU square     pitch  level
     { "nes-audio-tests/db_5b.nes",    9.2, 10.8,   13.7, 14.8,   437.0,  -6.5 },  // period 127, volume 12
     { "nes-audio-tests/db_vrc7.nes",  9.2, 10.8,   13.7, 14.8,   440.0,   9.8 },  // user patch, volume 0
+    { "nes-audio-tests/db_n163.nes",  9.2, 10.8,   13.7, 14.8,   440.0,   4.2 },  // one channel, volume 15
+    { "nes-audio-tests/db_vrc6a.nes", 9.2, 10.8,   13.7, 14.8,   440.0,   1.45 }, // mapper 24, pulse volume 15
+    { "nes-audio-tests/db_vrc6b.nes", 9.2, 10.8,   13.7, 14.8,   440.0,   1.45 }, // mapper 26
 };
 // clang-format on
 

@@ -3,21 +3,24 @@
 //          [--trace FILE] [--press BUTTONS@FRAME[-FRAME]]... [--reset-on-request]
 //          [--ram ADDR:LEN]... [--frame-out FILE.ppm|.png] [--wav FILE.wav] [--pal]
 //          [--sound-rate HZ] [--sound-quality 0|1|2] [--save-state FRAME:FILE]...
-//          [--load-state FILE] [--base-dir DIR] [--movie-record FILE]
-//          [--movie-from power|reset|now] [--movie-play FILE] [--movie-read-only]
-//          [--frame-log FILE]
+//          [--load-state FILE] [--base-dir DIR] [--disk eject|next@FRAME]...
+//          [--movie-record FILE] [--movie-from power|reset|now] [--movie-play FILE]
+//          [--movie-read-only] [--frame-log FILE]
 // --save-state writes a state after FRAME frames of this run (0: before the first);
 // --load-state loads one after power-on, before the first frame (frames then count from
-// the load). --movie-record records the run's --press input into a movie, from power-on
-// (the game reloaded without its battery RAM) unless --movie-from says reset or now,
-// beginning after a --load-state; --movie-play plays one from before the first frame, and
-// a --load-state is then loaded during it (re-recording from the state, or with
+// the load). --disk ejects (or inserts) a disk game's disk or selects its next side before
+// the frame FRAME. --movie-record records the run's --press input into a movie, from
+// power-on (the game reloaded without its battery RAM) unless --movie-from says reset or
+// now, beginning after a --load-state; --movie-play plays one from before the first frame,
+// and a --load-state is then loaded during it (re-recording from the state, or with
 // --movie-read-only moving within the movie). --frame-log writes one line per frame: the
-// hash of the picture without overlays, the sample count and the samples' hash. Battery RAM is saved in the "sav" folder beside the program (or in DIR/sav),
-// also when the run is ended by SIGTERM or SIGINT. Every message and error of the core
+// hash of the picture without overlays, the sample count and the samples' hash. Battery
+// RAM is saved in the "sav" folder beside the program (or in DIR/sav), also when the run
+// is ended by SIGTERM or SIGINT; so is the written-back disk of a disk game, whose BIOS
+// (disksys.rom) lies in the same folder as "sav". Every message and error of the core
 // goes to stderr as it is reported. Exit 0 when it ran, 2 when the game could not be
-// loaded (reason on stderr), 1 on a bad command line or when a state could not be loaded
-// or written.
+// loaded (reason on stderr), 1 on a bad command line or when a state or movie could not
+// be loaded or written.
 
 #include <csignal>
 #include <cstdio>
@@ -27,6 +30,7 @@
 #include <unistd.h>
 
 #include "core/host.h"
+#include "core/input/input.h"
 #include "tools/romrun/romrun.h"
 
 static int RomRun_Usage(const char *problem)
@@ -38,8 +42,9 @@ static int RomRun_Usage(const char *problem)
                  "       [--reset-on-request] [--ram ADDR:LEN]... [--frame-out FILE.ppm|.png]\n"
                  "       [--wav FILE.wav] [--pal] [--sound-rate HZ] [--sound-quality 0|1|2]\n"
                  "       [--save-state FRAME:FILE]... [--load-state FILE] [--base-dir DIR]\n"
-                 "       [--movie-record FILE] [--movie-from power|reset|now]\n"
-                 "       [--movie-play FILE] [--movie-read-only] [--frame-log FILE]\n",
+                 "       [--disk eject|next@FRAME]... [--movie-record FILE]\n"
+                 "       [--movie-from power|reset|now] [--movie-play FILE] [--movie-read-only]\n"
+                 "       [--frame-log FILE]\n",
                  problem);
     return 1;
 }
@@ -147,6 +152,18 @@ int main(int argc, char **argv)
             options.frameLog = value("a file");
         } else if (arg == "--base-dir") {
             baseDirGiven = value("a folder");
+        } else if (arg == "--disk") {
+            // A disk game's commands: eject (or insert) the disk, select the next side.
+            std::string spec = value("eject@FRAME or next@FRAME");
+            size_t at = spec.find('@');
+            std::string what = spec.substr(0, at);
+            int code = what == "eject"  ? CONSOLE_CMD_EJECT_DISK
+                       : what == "next" ? CONSOLE_CMD_NEXT_DISK_SIDE
+                                        : 0;
+            if (at == std::string::npos || !code ||
+                !RomRun_Number(spec.c_str() + at + 1, 10, 0, 100000000, &n))
+                return RomRun_Usage("--disk takes eject@FRAME or next@FRAME");
+            options.diskCommands.emplace_back(int32_t(n), code);
         } else if (arg.size() > 1 && arg[0] == '-') {
             return RomRun_Usage(("unknown option " + arg).c_str());
         } else if (options.game.empty()) {

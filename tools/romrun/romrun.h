@@ -45,6 +45,9 @@ struct RomRunOptions {
     // One line per frame: the clean picture's hash, the sample count and the samples'
     // hash ("%016llx %d %016llx").
     std::string frameLog;
+    // Console commands issued before the frame of that number: a disk game's eject or
+    // insert (24) and next side (26).
+    std::vector<std::pair<int32_t, int>> diskCommands;   // frame, command
 };
 
 // Set from a signal handler: the run stops after the current frame and the game is

@@ -310,6 +310,9 @@ RomRunResult RomRun_Run(const RomRunOptions &options)
             if (frame >= press.firstFrame && frame <= press.lastFrame)
                 pad |= press.buttons;
         padWord = pad;
+        for (const auto &command : options.diskCommands)
+            if (command.first == frame)
+                Input_IssueCommand(command.second);
 
         int32_t *samples = nullptr;
         int32_t count = 0;
