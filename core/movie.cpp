@@ -514,6 +514,10 @@ void Movie_StartPlayback(const char *path, int readOnly)
     std::string name = sourceName;
     Mem_Free(slotName);
 
+    // The movie being recorded into this very file is finished first, so it is the one
+    // that plays.
+    if (movieMode > 0 && moviePath == name)
+        Movie_Stop();
     MovieFile movie;
     if (!Movie_ReadFile(name, &movie))
         return;

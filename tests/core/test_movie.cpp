@@ -594,6 +594,16 @@ TEST_F(MovieTest, TenSlotsWithTheirFilesTheSlotBarAndTheMessages)
     EXPECT_STREQ(Video_CurrentMessage(nullptr), "-playing movie 3-");
     Movie_Stop();
 
+    // Replaying the slot being recorded finishes the recording and plays it.
+    Movie_StartRecording(nullptr, 0, nullptr);
+    RunIdle(7);
+    Movie_StartPlayback(nullptr, 0);
+    EXPECT_EQ(Movie_GetMode(), ~3);
+    RunIdle(7);
+    EXPECT_TRUE(Movie_IsPlaying());
+    RunIdle(1);
+    EXPECT_FALSE(Movie_IsPlaying()) << "the new 7-frame movie, not the old 20-frame one";
+
     // A named file leaves the slot flags alone.
     Movie_SelectSlot(5, 0);
     Movie_StartRecording(Path("named.qxm").c_str(), 0, nullptr);
