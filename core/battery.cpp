@@ -10,6 +10,7 @@
 #include "core/files/safefile.h"
 
 int skipBatteryLoad;
+int batterySaveSuppressed;
 
 static bool Battery_Present(const BoardRecord *record)
 {
@@ -20,6 +21,10 @@ void Cart_SaveBattery(const BoardRecord *record)
 {
     if (!Battery_Present(record))
         return;
+    if (batterySaveSuppressed) {
+        Core_Message("Battery RAM not saved: it holds a movie's, not this game's own.\n");
+        return;
+    }
     char *name = Paths_Make(PATH_BATTERY, 0, "sav");
     if (!name)
         return;                              // the naming layer has reported why
@@ -39,6 +44,7 @@ void Cart_SaveBattery(const BoardRecord *record)
 
 void Cart_LoadBattery(BoardRecord *record)
 {
+    batterySaveSuppressed = 0;
     if (!Battery_Present(record) || skipBatteryLoad)
         return;
     char *name = Paths_Make(PATH_BATTERY, 0, "sav");

@@ -10,45 +10,37 @@
 
 int32_t currentCommandRow;
 
-// ---- Movie entry points this version does not offer yet ---------------------------------
-// Each is the one place where its command joins the movie module; until movies are built
-// the command says so in the message log.
-
-static void EmuCommand_MovieAbsent(void)
-{
-    Core_Message("\"%s\": movies are not available in this version.\n",
-                 EmuCommandTable[currentCommandRow].name);
-}
+// ---- Movie entry points ---------------------------------------------------------------------
+// Each is the one place where its command joins the movie module.
 
 static void EmuCommand_MovieNextSlot(int direction)
 {
-    (void)direction;                         // Movie_NextSlot(direction)
-    EmuCommand_MovieAbsent();
+    Movie_NextSlot(direction);
 }
 
 static void EmuCommand_MovieStartRecording(void)
 {
-    EmuCommand_MovieAbsent();                // Movie_StartRecording(null, 0, null)
+    Movie_StartRecording(nullptr, 0, nullptr);
 }
 
 static void EmuCommand_MovieStartPlayback(void)
 {
-    EmuCommand_MovieAbsent();                // Movie_StartPlayback(null, 0)
+    Movie_StartPlayback(nullptr, 0);
 }
 
 static void EmuCommand_MovieToggleReadOnly(void)
 {
-    EmuCommand_MovieAbsent();                // Movie_ToggleReadOnly()
+    Movie_ToggleReadOnly();
 }
 
 static void EmuCommand_MovieToggleFrameDisplay(void)
 {
-    EmuCommand_MovieAbsent();                // Movie_ToggleFrameDisplay()
+    Movie_ToggleFrameDisplay();
 }
 
 static void EmuCommand_MovieToggleInputDisplay(void)
 {
-    EmuCommand_MovieAbsent();                // Movie_ToggleInputDisplay()
+    Movie_ToggleInputDisplay();
 }
 
 // ---- The table -----------------------------------------------------------------------------

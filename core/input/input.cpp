@@ -111,11 +111,6 @@ const char *Input_ExpansionDeviceName(int type)
 
 // Entry points of modules that do not offer them yet. Each is the one place where its
 // module joins the input step or the commands.
-static void Input_MovieProcessFrame(uint8_t *pads)
-{
-    (void)pads;                              // Movie_ProcessFrame(pads) with movie recording
-}
-
 static void Input_NetPlayExchange(uint8_t *pads)
 {
     (void)pads;                              // NetPlay_Exchange(pads) with network play
@@ -262,7 +257,7 @@ void Input_StartFrame(void)
         vsCoinTimer--;
     if (NetPlay_IsActive())
         Input_NetPlayExchange(PadBytes);
-    Input_MovieProcessFrame(PadBytes);
+    Movie_ProcessFrame(PadBytes);
     if (Input_GameIsVs())
         Vs_SwapControllers(&PadBytes[0], &PadBytes[1]);
 }

@@ -131,7 +131,7 @@ static void Video_DrawStateSlotBar(uint8_t *frame)
 
 static void Video_DrawMovieOverlay(uint8_t *frame)
 {
-    (void)frame;                             // Movie_DrawOverlay(frame) with the movie display
+    Movie_DrawOverlay(frame);
 }
 
 static void Video_DrawMessageBox(uint8_t *frame)

@@ -15,6 +15,7 @@
 #include "core/files/bytes.h"
 #include "core/files/paths.h"
 #include "core/host.h"
+#include "core/movie.h"
 #include "core/ppu/video.h"
 #include "core/state_slots.h"
 #include "formats/vs.h"
@@ -310,14 +311,35 @@ TEST_F(Handlers, DipSwitchesToggleOnlyOnVsGames)
     vsDipSwitches = 0;
 }
 
-TEST_F(Handlers, MovieCommandsSayTheyAreAbsent)
+TEST_F(Handlers, MovieCommandsRecordReplayAndToggleThroughTheMovieModule)
 {
-    for (int row : { 58, 60, 65, 72, 80, 85, 86, 87 }) {
-        headlessHost.messages.clear();
-        Run(row);
-        EXPECT_NE(headlessHost.messages.find(EmuCommandTable[row].name), std::string::npos);
-        EXPECT_NE(headlessHost.messages.find("not available"), std::string::npos) << row;
-    }
+    movieCurrentSlot = 1;
+    Run(58);                                 // Next Movie Slot
+    EXPECT_EQ(movieCurrentSlot, 2);
+    EXPECT_STREQ(Video_CurrentMessage(nullptr), "-select movie-");
+    Run(65);                                 // Record Movie to Slot 3: slot 2 stays current
+    EXPECT_EQ(Movie_GetMode(), 3 + 1);
+    EXPECT_EQ(movieCurrentSlot, 2);
+    TestRig_RunFrames(10);
+    Movie_Stop();                            // "Stop Movie" is the front end's
+    EXPECT_EQ(MovieSlotExists[3], 1);
+    Run(77);                                 // Replay Movie from Slot 3
+    EXPECT_EQ(Movie_GetMode(), ~3);
+    EXPECT_EQ(movieCurrentSlot, 2);
+    Run(85);                                 // Toggle Read-Only
+    EXPECT_EQ(movieReadOnly, 1);
+    Run(86);                                 // Movie Frame Display Toggle
+    Run(87);                                 // Toggle Input Display
+    EXPECT_EQ(movieFrameDisplay, 1);
+    EXPECT_EQ(movieInputDisplay, 1);
+    Run(86);
+    Run(87);
+    Run(60);                                 // Record Movie, in the current slot 2
+    EXPECT_EQ(Movie_GetMode(), 2 + 1);
+    Movie_Stop();
+    Run(72);                                 // Replay Movie
+    EXPECT_EQ(Movie_GetMode(), ~2);
+    Movie_Stop();
 }
 
 TEST_F(Handlers, PauseAndFrameAdvanceRunThroughTheDriver)

@@ -4,15 +4,23 @@
 //          [--ram ADDR:LEN]... [--frame-out FILE.ppm|.png] [--wav FILE.wav] [--pal]
 //          [--sound-rate HZ] [--sound-quality 0|1|2] [--save-state FRAME:FILE]...
 //          [--load-state FILE] [--base-dir DIR] [--disk eject|next@FRAME]...
+//          [--movie-record FILE] [--movie-from power|reset|now] [--movie-play FILE]
+//          [--movie-read-only] [--frame-log FILE]
 // --save-state writes a state after FRAME frames of this run (0: before the first);
 // --load-state loads one after power-on, before the first frame (frames then count from
 // the load). --disk ejects (or inserts) a disk game's disk or selects its next side before
-// the frame FRAME. Battery RAM is saved in the "sav" folder beside the program (or in
-// DIR/sav), also when the run is ended by SIGTERM or SIGINT; so is the written-back disk
-// of a disk game, whose BIOS (disksys.rom) lies in the same folder as "sav". Every message
-// and error of the core goes to stderr as it is reported. Exit 0 when it ran, 2 when the
-// game could not be loaded (reason on stderr), 1 on a bad command line or when a state
-// could not be loaded or written.
+// the frame FRAME. --movie-record records the run's --press input into a movie, from
+// power-on (the game reloaded without its battery RAM) unless --movie-from says reset or
+// now, beginning after a --load-state; --movie-play plays one from before the first frame,
+// and a --load-state is then loaded during it (re-recording from the state, or with
+// --movie-read-only moving within the movie). --frame-log writes one line per frame: the
+// hash of the picture without overlays, the sample count and the samples' hash. Battery
+// RAM is saved in the "sav" folder beside the program (or in DIR/sav), also when the run
+// is ended by SIGTERM or SIGINT; so is the written-back disk of a disk game, whose BIOS
+// (disksys.rom) lies in the same folder as "sav". Every message and error of the core
+// goes to stderr as it is reported. Exit 0 when it ran, 2 when the game could not be
+// loaded (reason on stderr), 1 on a bad command line or when a state or movie could not
+// be loaded or written.
 
 #include <csignal>
 #include <cstdio>
@@ -34,7 +42,9 @@ static int RomRun_Usage(const char *problem)
                  "       [--reset-on-request] [--ram ADDR:LEN]... [--frame-out FILE.ppm|.png]\n"
                  "       [--wav FILE.wav] [--pal] [--sound-rate HZ] [--sound-quality 0|1|2]\n"
                  "       [--save-state FRAME:FILE]... [--load-state FILE] [--base-dir DIR]\n"
-                 "       [--disk eject|next@FRAME]...\n",
+                 "       [--disk eject|next@FRAME]... [--movie-record FILE]\n"
+                 "       [--movie-from power|reset|now] [--movie-play FILE] [--movie-read-only]\n"
+                 "       [--frame-log FILE]\n",
                  problem);
     return 1;
 }
@@ -122,6 +132,24 @@ int main(int argc, char **argv)
             options.saveStates.emplace_back(int32_t(n), spec.substr(colon + 1));
         } else if (arg == "--load-state") {
             options.loadState = value("a file");
+        } else if (arg == "--movie-record") {
+            options.movieRecord = value("a file");
+        } else if (arg == "--movie-from") {
+            std::string from = value("power, reset or now");
+            if (from == "power")
+                options.movieRecordFlags = 8;
+            else if (from == "reset")
+                options.movieRecordFlags = 2;
+            else if (from == "now")
+                options.movieRecordFlags = 0;
+            else
+                return RomRun_Usage("--movie-from takes power, reset or now");
+        } else if (arg == "--movie-play") {
+            options.moviePlay = value("a file");
+        } else if (arg == "--movie-read-only") {
+            options.movieReadOnly = true;
+        } else if (arg == "--frame-log") {
+            options.frameLog = value("a file");
         } else if (arg == "--base-dir") {
             baseDirGiven = value("a folder");
         } else if (arg == "--disk") {
@@ -146,6 +174,8 @@ int main(int argc, char **argv)
     }
     if (options.game.empty())
         return RomRun_Usage("no game given");
+    if (!options.movieRecord.empty() && !options.moviePlay.empty())
+        return RomRun_Usage("--movie-record and --movie-play cannot be given together");
     if (options.untilResult && !framesGiven)
         options.frames = maxGiven ? int32_t(maxFrames) : 3600;
     else if (maxGiven)
@@ -197,6 +227,12 @@ int main(int argc, char **argv)
                 (unsigned long long)result.lastSoundHash);
     std::printf("zp_f8: %02x\n", result.zpF8);
     std::printf("zp_f0: %02x\n", result.zpF0);
+    if (!options.movieRecord.empty() || !options.moviePlay.empty())
+        std::printf("movie: %s %u frames %u rerecords\n",
+                    result.movieMode > 0   ? "recording"
+                    : result.movieMode < 0 ? "playing"
+                                           : "stopped",
+                    result.movieFrames, result.movieRerecords);
     if (!result.error.empty()) {
         std::fprintf(stderr, "romrun: %s\n", result.error.c_str());
         return 1;

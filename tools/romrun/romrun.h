@@ -32,6 +32,19 @@ struct RomRunOptions {
     std::vector<std::pair<int32_t, std::string>> saveStates;
     // A state loaded after power-on, before the first frame; frames count from it.
     std::string loadState;
+    // Records the run's pad input (the presses) into this movie file, starting before
+    // the first frame (after loadState) with movieRecordFlags: 8 from power-on (the game
+    // reloaded without its battery RAM), 2 from a reset, 0 from now.
+    std::string movieRecord;
+    int32_t movieRecordFlags = 8;
+    // Plays this movie from before the first frame (before loadState, which then is a
+    // state load during the movie: re-recording from it, or moving within a read-only
+    // movie); the presses count again once it has ended.
+    std::string moviePlay;
+    bool movieReadOnly = false;
+    // One line per frame: the clean picture's hash, the sample count and the samples'
+    // hash ("%016llx %d %016llx").
+    std::string frameLog;
     // Console commands issued before the frame of that number: a disk game's eject or
     // insert (24) and next side (26).
     std::vector<std::pair<int32_t, int>> diskCommands;   // frame, command
@@ -58,6 +71,9 @@ struct RomRunResult {
     int32_t lastSoundCount = 0;              // samples of the last frame
     uint64_t lastSoundHash = 0;              // 64-bit FNV-1a of the last frame's samples
     std::vector<uint8_t> lastFrame;          // 256 x 240 palette indices
+    int32_t movieMode = 0;                   // Movie_GetMode at the end of the run
+    uint32_t movieFrames = 0;                // its frame count then
+    uint32_t movieRerecords = 0;
 };
 
 // Parses a BUTTONS@FRAME[-FRAME] argument (buttons A, B, SELECT, START, UP, DOWN, LEFT,

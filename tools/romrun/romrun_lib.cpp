@@ -13,6 +13,8 @@
 #include "core/driver.h"
 #include "core/host.h"
 #include "core/input/input.h"
+#include "core/movie.h"
+#include "core/ppu/video.h"
 #include "core/ppu/palette.h"
 #include "core/files/paths.h"
 #include "core/files/safefile.h"
@@ -260,7 +262,14 @@ RomRunResult RomRun_Run(const RomRunOptions &options)
         }
     }
     bool stateFailed = false;
-    if (!options.loadState.empty() && !RomRun_LoadState(options.loadState)) {
+    if (!options.moviePlay.empty()) {
+        Movie_StartPlayback(options.moviePlay.c_str(), options.movieReadOnly ? 1 : 0);
+        if (!Movie_IsPlaying()) {
+            result.error = "the movie " + options.moviePlay + " could not be played";
+            stateFailed = true;
+        }
+    }
+    if (!stateFailed && !options.loadState.empty() && !RomRun_LoadState(options.loadState)) {
         result.error = "the state " + options.loadState + " could not be loaded";
         stateFailed = true;
     }
@@ -271,6 +280,21 @@ RomRunResult RomRun_Run(const RomRunOptions &options)
                 stateFailed = true;
             }
     };
+    if (!stateFailed && !options.movieRecord.empty()) {
+        Movie_StartRecording(options.movieRecord.c_str(), options.movieRecordFlags, nullptr);
+        if (!Movie_IsRecording()) {
+            result.error = "the movie " + options.movieRecord + " could not be recorded";
+            stateFailed = true;
+        }
+    }
+    FILE *frameLog = nullptr;
+    if (!stateFailed && !options.frameLog.empty()) {
+        frameLog = std::fopen(options.frameLog.c_str(), "w");
+        if (!frameLog) {
+            result.error = "the frame log " + options.frameLog + " could not be written";
+            stateFailed = true;
+        }
+    }
     if (!stateFailed)
         saveStatesAt(0);
     bool wav = !stateFailed && !options.wavOut.empty() && options.soundRate > 0 &&
@@ -299,6 +323,10 @@ RomRunResult RomRun_Run(const RomRunOptions &options)
         result.soundSamples += uint64_t(count);
         result.lastSoundCount = count;
         result.lastSoundHash = RomRun_HashSamples(samples, count);
+        if (frameLog && FrameBufferBackup)
+            std::fprintf(frameLog, "%016llx %d %016llx\n",
+                         (unsigned long long)RomRun_HashFrame(FrameBufferBackup), count,
+                         (unsigned long long)result.lastSoundHash);
         saveStatesAt(frame + 1);
         if (cpuState.jammed) {
             result.jammed = true;
@@ -322,6 +350,8 @@ RomRunResult RomRun_Run(const RomRunOptions &options)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (wav)
         Wav_End();
+    if (frameLog && std::fclose(frameLog) != 0)
+        result.error = "the frame log " + options.frameLog + " could not be written";
     if (options.hookedLoop)
         Cpu_SetHooks(nullptr, nullptr, nullptr);
     if (romRunTrace) {
@@ -355,7 +385,16 @@ RomRunResult RomRun_Run(const RomRunOptions &options)
         !RomRun_WriteFrame(options.frameOut, result.lastFrame))
         result.error = "the frame could not be written to " + options.frameOut;
 
+    result.movieMode = Movie_GetMode();
+    result.movieFrames = Movie_GetFrameCount();
+    result.movieRerecords = Movie_GetRerecordCount();
+
+    // Closing the game ends a recording: the movie file is written then.
+    size_t errorsAtClose = headlessHost.errors.size();
+    bool recording = Movie_IsRecording();
     Core_CloseGame();
+    if (recording && headlessHost.errors.size() > errorsAtClose)
+        result.error = "the movie " + options.movieRecord + " could not be written";
     Core_Shutdown();
     return result;
 }
