@@ -217,3 +217,14 @@ void Board26_Init(void);
 void Vrc6_InitNsfSound(void);
 void Vrc6_WriteSound(uint32_t a, uint8_t v);
 void Vrc6Sound_Init(void);
+
+// Boards that only UNIF images name (boards/misc/unif_boards.cpp): "MARIO1-MALEE2",
+// "CC-21", "8157", "Supervision16in1", "NovelDiamond9999999in1", "DREAMTECH01" and
+// "KONAMI-QTAI".
+void Mario1Malee2_Init(BoardRecord *record);
+void Cc21_Init(BoardRecord *record);
+void Board8157_Init(BoardRecord *record);
+void Supervision16in1_Init(BoardRecord *record);
+void NovelDiamond_Init(BoardRecord *record);
+void Dreamtech01_Init(BoardRecord *record);
+void KonamiQtai_Init(BoardRecord *record);
