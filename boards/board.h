@@ -290,3 +290,14 @@ void Board217_Init(BoardRecord *record);
 void Unl8237_Init(BoardRecord *record);
 void H2288_Init(BoardRecord *record);
 void Super24_Init(BoardRecord *record);
+
+// Boards that only UNIF images name (boards/misc/unif_boards.cpp): "MARIO1-MALEE2",
+// "CC-21", "8157", "Supervision16in1", "NovelDiamond9999999in1", "DREAMTECH01" and
+// "KONAMI-QTAI".
+void Mario1Malee2_Init(BoardRecord *record);
+void Cc21_Init(BoardRecord *record);
+void Board8157_Init(BoardRecord *record);
+void Supervision16in1_Init(BoardRecord *record);
+void NovelDiamond_Init(BoardRecord *record);
+void Dreamtech01_Init(BoardRecord *record);
+void KonamiQtai_Init(BoardRecord *record);

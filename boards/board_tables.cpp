@@ -199,8 +199,15 @@ const UnifBoardEntry UnifBoardTable[] = {
     { "NROM-256",        Nrom256_Init,      0 },                 // nintendo/discrete.cpp
     { "MHROM",           Mhrom_Init,        0 },                 // nintendo/discrete.cpp
     { "UNROM",           Unrom_Init,        0 },                 // nintendo/discrete.cpp
+    { "MARIO1-MALEE2",   Mario1Malee2_Init, 0 },                 // misc/unif_boards.cpp
+    { "CC-21",           Cc21_Init,         0 },                 // misc/unif_boards.cpp
+    { "8157",            Board8157_Init,    0 },                 // misc/unif_boards.cpp
+    { "Supervision16in1", Supervision16in1_Init, 0 },            // misc/unif_boards.cpp
+    { "NovelDiamond9999999in1", NovelDiamond_Init, 0 },          // misc/unif_boards.cpp
     { "Super24in1SC03",  Super24_Init,      0 },                 // pirate/mmc3_scrambled.cpp
     { "SuperHIK8in1",    SuperHik8in1_Init, 0 },                 // multicart/mmc3_multicarts.cpp
+    { "DREAMTECH01",     Dreamtech01_Init,  0 },                 // misc/unif_boards.cpp
+    { "KONAMI-QTAI",     KonamiQtai_Init,   0 },                 // misc/unif_boards.cpp
     { nullptr,           nullptr,           0 },
 };
 // clang-format on
