@@ -302,6 +302,10 @@ static const ConformanceRow ConformanceTable[] = {
       "VRC6 $B003 arranges the name tables only by the values 0, 4, 8 and 12 (vertical, "
       "horizontal, one-screen low and high) from the console's own memory, never from the CHR "
       "registers: the screen shows \"Test Failed: 00 09 80 81\"", false, 0xe474b28ac51e3969ull },
+    // ---- multicarts (the menu checked by eye; starting a game and the reset are in
+    // test_homebrew.cpp) ----
+    { "homebrew-games/31in1realgame-multicart/31in1realgame-multicart.nes", SCREEN, 200, PASS, 0, "", false,
+      0x0965e51841b9caf9ull },   // mapper 113: the menu, "SGT.HELMET'S COMMANDOW!" first, "PAGE 1"
 };
 // clang-format on
 
