@@ -218,6 +218,43 @@ void Vrc6_InitNsfSound(void);
 void Vrc6_WriteSound(uint32_t a, uint8_t v);
 void Vrc6Sound_Init(void);
 
+// Nintendo's MMC3 variants (boards/nintendo/mmc3_variants.cpp): iNES 47, 118 and UNIF
+// TLSROM, TKSROM; iNES 119 and UNIF TQROM share Tqrom_Init.
+void Board47_Init(BoardRecord *record);
+void Board118_Init(BoardRecord *record);
+void Tlsrom_Init(BoardRecord *record);
+void Tksrom_Init(BoardRecord *record);
+void Tqrom_Init(BoardRecord *record);
+
+// MMC3 multicarts (boards/multicart/mmc3_multicarts.cpp).
+void Board44_Init(BoardRecord *record);
+void Board45_Init(BoardRecord *record);
+void SuperHik8in1_Init(BoardRecord *record);
+void Board49_Init(BoardRecord *record);
+void Board52_Init(BoardRecord *record);
+void Board205_Init(BoardRecord *record);
+
+// Unlicensed MMC3 variants (boards/pirate/mmc3_pirate.cpp).
+void Board12_Init(BoardRecord *record);
+void Board74_Init(BoardRecord *record);
+void Board115_Init(BoardRecord *record);
+void Board116_Init(BoardRecord *record);
+void Board165_Init(BoardRecord *record);
+void Board191_Init(BoardRecord *record);
+void Board245_Init(BoardRecord *record);
+void Board249_Init(BoardRecord *record);
+void Board250_Init(BoardRecord *record);
+void Board254_Init(BoardRecord *record);
+
+// MMC3 boards with rearranged registers (boards/pirate/mmc3_scrambled.cpp).
+void Board114_Init(BoardRecord *record);
+void Board182_Init(BoardRecord *record);
+void Board215_Init(BoardRecord *record);
+void Board217_Init(BoardRecord *record);
+void Unl8237_Init(BoardRecord *record);
+void H2288_Init(BoardRecord *record);
+void Super24_Init(BoardRecord *record);
+
 // Pirate boards (boards/pirate/pirate.cpp).
 void Board83_Init(void);
 void Board91_Init(void);

@@ -19,14 +19,36 @@ const InesBoardEntry InesBoardTable[] = {
     {   3,     Cnrom_Init },                 // nintendo/discrete.cpp
     {   4,     Mmc3_InitStandardBoard },     // nintendo/mmc3.cpp
     {   5,     Mmc5_InitInes },              // nintendo/mmc5.cpp (work RAM by CRC-32)
+    {  12,     Board12_Init },               // pirate/mmc3_pirate.cpp (CHR A18 per pattern half)
     {  13,     Cprom_Init },                 // nintendo/discrete.cpp (16 KiB CHR RAM)
     {  19,     Namco163_InitBoard },         // namco/namco163.cpp: Namco 163 with its sound
+    {  44,     Board44_Init },               // multicart/mmc3_multicarts.cpp
+    {  45,     Board45_Init },               // multicart/mmc3_multicarts.cpp
+    {  47,     Board47_Init },               // nintendo/mmc3_variants.cpp (NES-QJ)
+    {  49,     Board49_Init },               // multicart/mmc3_multicarts.cpp
+    {  52,     Board52_Init },               // multicart/mmc3_multicarts.cpp
+    {  74,     Board74_Init },               // pirate/mmc3_pirate.cpp (4 KiB CHR RAM)
     {  95,     Board95_Init },               // namco/namco.cpp: name table by CHR bank bits
     { 105,     Board105_Init },              // nintendo/mmc1.cpp (two halves and a timer)
+    { 114,     Board114_Init },              // pirate/mmc3_scrambled.cpp
+    { 115,     Board115_Init },              // pirate/mmc3_pirate.cpp
+    { 116,     Board116_Init },              // pirate/mmc3_pirate.cpp
+    { 118,     Board118_Init },              // nintendo/mmc3_variants.cpp (TxSROM)
+    { 119,     Tqrom_Init },                 // nintendo/mmc3_variants.cpp (TQROM)
     { 155,     Board155_Init },              // nintendo/mmc1.cpp (WRAM never disabled)
+    { 165,     Board165_Init },              // pirate/mmc3_pirate.cpp (CHR latch)
+    { 182,     Board182_Init },              // pirate/mmc3_scrambled.cpp
     { 187,     Board187_Init },              // pirate/protection.cpp: fixed answers at $5000
+    { 191,     Board191_Init },              // pirate/mmc3_pirate.cpp (2 KiB CHR RAM)
+    { 205,     Board205_Init },              // multicart/mmc3_multicarts.cpp
     { 208,     Board208_Init },              // pirate/protection.cpp: XOR table at $5800
     { 210,     Namco163_InitPlainBoard },    // namco/namco163.cpp: no nametables, IRQ or sound reads
+    { 215,     Board215_Init },              // pirate/mmc3_scrambled.cpp
+    { 217,     Board217_Init },              // pirate/mmc3_scrambled.cpp
+    { 245,     Board245_Init },              // pirate/mmc3_pirate.cpp
+    { 249,     Board249_Init },              // pirate/mmc3_pirate.cpp (scrambled banks)
+    { 250,     Board250_Init },              // pirate/mmc3_pirate.cpp
+    { 254,     Board254_Init },              // pirate/mmc3_pirate.cpp
     {   0,     nullptr },
 };
 
@@ -145,6 +167,8 @@ const std::array<LegacyInit, 256> InesLegacyInitTable = Board_BuildLegacyTable()
 
 const UnifBoardEntry UnifBoardTable[] = {
     // name              init               flags
+    { "H2288",           H2288_Init,        0 },                 // pirate/mmc3_scrambled.cpp
+    { "8237",            Unl8237_Init,      0 },                 // pirate/mmc3_scrambled.cpp
     { "HKROM",           Hkrom_Init,        0 },                 // nintendo/mmc3.cpp (1 KiB WRAM)
     { "EWROM",           Ewrom_Init,        0 },                 // nintendo/mmc5.cpp (32 KiB WRAM)
     { "EKROM",           Ekrom_Init,        0 },                 // nintendo/mmc5.cpp (8 KiB WRAM)
@@ -167,6 +191,9 @@ const UnifBoardEntry UnifBoardTable[] = {
     { "TLROM",           Tlrom_Init,        0 },                 // nintendo/mmc3.cpp
     { "TKROM",           Tkrom_Init,        0 },                 // nintendo/mmc3.cpp
     { "TSROM",           Tsrom_Init,        0 },                 // nintendo/mmc3.cpp
+    { "TLSROM",          Tlsrom_Init,       0 },                 // nintendo/mmc3_variants.cpp
+    { "TKSROM",          Tksrom_Init,       0 },                 // nintendo/mmc3_variants.cpp
+    { "TQROM",           Tqrom_Init,        0 },                 // nintendo/mmc3_variants.cpp
     { "TVROM",           Tlrom_Init,        UNIF_FOUR_SCREEN },  // nintendo/mmc3.cpp
     { "CPROM",           Cprom_Init,        UNIF_CHR_RAM_16K },  // nintendo/discrete.cpp
     { "CNROM",           Cnrom_Init,        0 },                 // nintendo/discrete.cpp
@@ -178,6 +205,8 @@ const UnifBoardEntry UnifBoardTable[] = {
     { "NROM-256",        Nrom256_Init,      0 },                 // nintendo/discrete.cpp
     { "MHROM",           Mhrom_Init,        0 },                 // nintendo/discrete.cpp
     { "UNROM",           Unrom_Init,        0 },                 // nintendo/discrete.cpp
+    { "Super24in1SC03",  Super24_Init,      0 },                 // pirate/mmc3_scrambled.cpp
+    { "SuperHIK8in1",    SuperHik8in1_Init, 0 },                 // multicart/mmc3_multicarts.cpp
     { nullptr,           nullptr,           0 },
 };
 // clang-format on

@@ -356,6 +356,17 @@ void Mmc3_InitBoard(BoardRecord *record, int prgKiB, int chrKiB, int wramKiB, in
     StateRestoreHook = Mmc3_RestoreState;
 }
 
+void Mmc3_CreateChrRam(uint32_t size)
+{
+    mmc3State.chrRam = Mmc3ChrRamStore;
+    mmc3State.chrRamSize = size;
+    std::memset(mmc3State.chrRam, 0, size);
+    Cart_DefineChrChip(CHIP_BOARD_RAM, mmc3State.chrRam, size, 1);
+    // An image without CHR ROM already has the loader's CHR RAM saved as "CHRR"; two items
+    // of one tag would load into the first alone.
+    State_AddExtra(mmc3State.chrRam, int32_t(size), 0, loaderChrRam ? "BCHR" : "CHRR");
+}
+
 // ---- Boards ----------------------------------------------------------------------------
 
 void Mmc3_InitStandardBoard(BoardRecord *record)

@@ -58,6 +58,12 @@ extern void (*Mmc3MirrorHook)(uint8_t value);
 // Reset and Close, the line hook (by the record's CRC-32) and the state-restore hook.
 void Mmc3_InitBoard(BoardRecord *record, int prgKiB, int chrKiB, int wramKiB, int battery);
 
+// For a variant's init, after Mmc3_InitBoard: a board-owned CHR RAM of size bytes (up to
+// 8 KiB, in Mmc3ChrRamStore) as CHR chip CHIP_BOARD_RAM, registered as "CHRR" ("BCHR" when
+// the loader's CHR RAM of an image without CHR ROM holds that tag). Power zero-fills it,
+// close drops it.
+void Mmc3_CreateChrRam(uint32_t size);
+
 // iNES 4.
 void Mmc3_InitStandardBoard(BoardRecord *record);
 // UNIF TxROM boards: TEROM; TFROM and TR1ROM; TGROM; TKROM; TLROM and TVROM; TSROM;
