@@ -21,6 +21,14 @@
 
 static uint8_t *const modeRegs = LegacyRegisterFile;
 
+// CHR RAM write protection of mappers 226 and 227. An image with CHR ROM keeps its
+// pattern pages read-only whatever the game writes: the protection bit must not open ROM.
+static void Mode_SetChrWritable(bool writable)
+{
+    if (!inesChrBanks)
+        chrPageWritableMask = writable ? 0xFF : 0x00;
+}
+
 static void Mode_Prg16KBoth(int32_t bank)
 {
     Legacy_SetPrg16K(0x8000, bank);
@@ -292,7 +300,7 @@ static void Board226_SyncPrg(void)
 
 static void Board226_SyncProtection(void)
 {
-    chrPageWritableMask = (modeRegs[1] & 2) ? 0x00 : 0xFF;
+    Mode_SetChrWritable(!(modeRegs[1] & 2));
 }
 
 static void Board226_WriteRegister(uint32_t a, uint8_t v)
@@ -310,7 +318,7 @@ static void Board226_Reset(void)
     modeRegs[0] = 0;
     modeRegs[1] = 0;
     Board226_SyncPrg();
-    chrPageWritableMask = 0xFF;
+    Mode_SetChrWritable(true);
     Legacy_SetMirroring(0);
 }
 
@@ -343,10 +351,10 @@ static void Board227_Apply(void)
     else
         Mode_Prg16KBoth(2 * p + int32_t((w >> 2) & 1));
     if (w & 0x80) {
-        chrPageWritableMask = 0x00;
+        Mode_SetChrWritable(false);
         return;
     }
-    chrPageWritableMask = 0xFF;
+    Mode_SetChrWritable(true);
     Legacy_SetPrg16K(0xC000, (w & 0x200) ? (2 * p) | 7 : (2 * p) & ~7);
 }
 

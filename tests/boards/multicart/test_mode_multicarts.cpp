@@ -186,3 +186,17 @@ TEST(ModeMulticarts, Mapper235ReadsAnEmptyChipAsOpenBusAndKeepsItsGameThroughASt
     EXPECT_EQ(TestRig_Peek(0xC000), 22);
     EXPECT_EQ(NametableMap[1], NametableRam);
 }
+
+// The protection bit of 226 and 227 governs CHR RAM only: it never opens CHR ROM to writes.
+TEST(ModeMulticarts, Mappers226And227NeverMakeCharacterRomWritable)
+{
+    for (int mapper : {226, 227}) {
+        Mode_Load(mapper, 256, 8);
+        EXPECT_EQ(chrPageWritableMask, 0) << mapper;
+        TestRig_Write(0x8001, 0x00);
+        TestRig_Write(0x8000, 0x00);
+        EXPECT_EQ(chrPageWritableMask, 0) << mapper;
+        Mode_SoftReset();
+        EXPECT_EQ(chrPageWritableMask, 0) << mapper;
+    }
+}
