@@ -301,3 +301,60 @@ void Supervision16in1_Init(BoardRecord *record);
 void NovelDiamond_Init(BoardRecord *record);
 void Dreamtech01_Init(BoardRecord *record);
 void KonamiQtai_Init(BoardRecord *record);
+
+// Pirate boards (boards/pirate/pirate.cpp).
+void Board83_Init(void);
+void Board91_Init(void);
+void Board117_Init(void);
+void Board189_Init(void);
+void Board193_Init(void);
+void Board211_Init(void);
+void Board240_Init(void);
+void Board241_Init(void);
+void Board242_Init(void);
+void Board244_Init(void);
+void Board246_Init(void);
+
+// Pirate boards with protection registers (boards/pirate/protection.cpp).
+void Board187_Init(BoardRecord *record);
+void Board208_Init(BoardRecord *record);
+
+// Multicart latch boards (boards/multicart/multicart.cpp).
+void Board57_Init(void);
+void Board58_Init(void);
+void Board59_Init(void);
+void Board60_Init(void);
+void Board61_Init(void);
+void Board62_Init(void);
+void Board200_Init(void);
+void Board201_Init(void);
+void Board202_Init(void);
+void Board203_Init(void);
+void Board204_Init(void);
+void Board212_Init(void);
+void Board213_Init(void);
+void Board214_Init(void);
+void Board229_Init(void);
+void Board231_Init(void);
+
+// Multicart boards with mode registers (boards/multicart/mode_multicarts.cpp).
+void Board15_Init(void);
+void Board41_Init(void);
+void Board46_Init(void);
+void Board51_Init(void);
+void Board113_Init(void);
+void Board225_Init(void);
+void Board226_Init(void);
+void Board227_Init(void);
+void Board228_Init(void);
+void Board230_Init(void);
+void Board232_Init(void);
+void Board234_Init(void);
+void Board235_Init(void);
+void Board255_Init(void);
+
+// Other boards (boards/misc/other.cpp).
+void Board71_Init(void);
+void Board79_Init(void);
+void Board99_Init(void);
+void Board180_Init(void);

@@ -57,10 +57,12 @@ const InesBoardEntry InesBoardTable[] = {
     { 182,     Board182_Init },              // pirate/mmc3_scrambled.cpp
     { 183,     Board183_Init },              // misc/misc.cpp (line counter)
     { 186,     Board186_Init },              // misc/misc.cpp (32 KiB banked WRAM)
+    { 187,     Board187_Init },              // pirate/protection.cpp: fixed answers at $5000
     { 188,     Board188_Init },              // misc/misc.cpp
     { 191,     Board191_Init },              // pirate/mmc3_pirate.cpp (2 KiB CHR RAM)
     { 205,     Board205_Init },              // multicart/mmc3_multicarts.cpp
     { 206,     Board206_Init },              // misc/misc.cpp
+    { 208,     Board208_Init },              // pirate/protection.cpp: XOR table at $5800
     { 209,     JyCompany_InitBoardRomNametables }, // jycompany/jycompany.cpp (ROM nametables)
     { 210,     Namco163_InitPlainBoard },    // namco/namco163.cpp: no nametables, IRQ or sound reads
     { 215,     Board215_Init },              // pirate/mmc3_scrambled.cpp
@@ -84,6 +86,7 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[9] = Mmc2_Init;                   // nintendo/mmc2_mmc4.cpp: MMC2, CHR latches
     table[10] = Mmc4_Init;                  // nintendo/mmc2_mmc4.cpp: MMC4, CHR latches
     table[11] = Board11_Init;               // nintendo/discrete.cpp
+    table[15] = Board15_Init;               // multicart/mode_multicarts.cpp: four banking modes
     table[16] = Board16_Init;               // bandai/bandai.cpp
     table[17] = Board17_Init;               // misc/ffe.cpp: FFE F8xxx
     table[18] = Board18_Init;               // jaleco/jaleco.cpp: SS88006
@@ -98,10 +101,19 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[33] = Board33_Init;               // taito/taito.cpp: TC0190
     table[34] = Board34_Init;               // nintendo/discrete.cpp
     table[40] = Board40_Init;               // misc/disk_conversions.cpp
+    table[41] = Board41_Init;               // multicart/mode_multicarts.cpp: the address is the data
     table[42] = Board42_Init;               // misc/disk_conversions.cpp
     table[43] = Board43_Init;               // misc/disk_conversions.cpp
+    table[46] = Board46_Init;               // multicart/mode_multicarts.cpp: outer and inner registers
     table[48] = Board48_Init;               // taito/taito.cpp: TC0190V
     table[50] = Board50_Init;               // misc/disk_conversions.cpp
+    table[51] = Board51_Init;               // multicart/mode_multicarts.cpp: ROM at $6000
+    table[57] = Board57_Init;               // multicart/multicart.cpp
+    table[58] = Board58_Init;               // multicart/multicart.cpp
+    table[59] = Board59_Init;               // multicart/multicart.cpp: ROM lock
+    table[60] = Board60_Init;               // multicart/multicart.cpp
+    table[61] = Board61_Init;               // multicart/multicart.cpp
+    table[62] = Board62_Init;               // multicart/multicart.cpp
     table[64] = Board64_Init;               // tengen/rambo1.cpp: RAMBO-1
     table[65] = Board65_Init;               // irem/irem.cpp: H-3001
     table[66] = Board66_Init;               // nintendo/discrete.cpp: GxROM
@@ -109,25 +121,32 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[68] = Board68_Init;               // sunsoft/sunsoft.cpp: Sunsoft-4
     table[69] = Board69_Init;               // sunsoft/fme7.cpp: FME-7 with its sound
     table[70] = Board70_Init;               // nintendo/discrete.cpp
+    table[71] = Board71_Init;               // misc/other.cpp: Camerica
     table[72] = Board72_Init;               // jaleco/jaleco.cpp: JF-17
     table[73] = Board73_Init;               // konami/vrc.cpp: VRC3
     table[75] = Board75_Init;               // konami/vrc.cpp: VRC1
     table[76] = Board76_Init;               // namco/namco.cpp
     table[77] = Board77_Init;               // irem/irem.cpp: CHR ROM and CHR RAM
     table[78] = Board78_Init;               // nintendo/discrete.cpp
+    table[79] = Board79_Init;               // misc/other.cpp: AVE NINA-03/06
     table[80] = Board80_Init;               // taito/taito.cpp: X1-005
     table[82] = Board82_Init;               // taito/taito.cpp: X1-017
+    table[83] = Board83_Init;               // pirate/pirate.cpp: Cony/Yoko
     table[85] = Board85_Init;               // konami/vrc7.cpp: VRC7 with its FM chip
     table[86] = Board86_Init;               // jaleco/jaleco.cpp: JF-13
     table[87] = Board87_Init;               // nintendo/discrete.cpp
     table[88] = Board88_Init;               // namco/namco.cpp: Namco 118
     table[89] = Board89_Init;               // sunsoft/sunsoft.cpp: Sunsoft-2
+    table[91] = Board91_Init;               // pirate/pirate.cpp
     table[92] = Board92_Init;               // jaleco/jaleco.cpp: JF-19
     table[93] = Board93_Init;               // nintendo/discrete.cpp
     table[94] = Board94_Init;               // nintendo/discrete.cpp
     table[96] = Board96_Init;               // nintendo/discrete.cpp: CHR RAM banked by name-table fetches
     table[97] = Board97_Init;               // irem/irem.cpp: TAM-S1
+    table[99] = Board99_Init;               // misc/other.cpp: VS UniSystem strobe bank switch
     table[107] = Board107_Init;             // nintendo/discrete.cpp
+    table[113] = Board113_Init;             // multicart/mode_multicarts.cpp
+    table[117] = Board117_Init;             // pirate/pirate.cpp
     table[140] = Board140_Init;             // nintendo/discrete.cpp
     table[144] = Board144_Init;             // nintendo/discrete.cpp: mapper 11 without $8000
     table[151] = Board151_Init;             // konami/vrc.cpp: VS UniSystem VRC1
@@ -139,9 +158,37 @@ static constexpr std::array<LegacyInit, 256> Board_BuildLegacyTable(void)
     table[158] = Board158_Init;             // tengen/rambo1.cpp: RAMBO-1, nametables from CHR bank bit 7
     table[166] = Board166_Init;             // misc/misc.cpp
     table[167] = Board167_Init;             // misc/misc.cpp
+    table[180] = Board180_Init;             // misc/other.cpp: 16 KiB bank at $C000
     table[184] = Board184_Init;             // sunsoft/sunsoft.cpp: Sunsoft-1
     table[185] = Board185_Init;             // nintendo/discrete.cpp: CHR enable
+    table[189] = Board189_Init;             // pirate/pirate.cpp
+    table[193] = Board193_Init;             // pirate/pirate.cpp
+    table[200] = Board200_Init;             // multicart/multicart.cpp
+    table[201] = Board201_Init;             // multicart/multicart.cpp
+    table[202] = Board202_Init;             // multicart/multicart.cpp
+    table[203] = Board203_Init;             // multicart/multicart.cpp
+    table[204] = Board204_Init;             // multicart/multicart.cpp
     table[207] = Board207_Init;             // taito/taito.cpp: X1-005, name table by CHR bit 7
+    table[211] = Board211_Init;             // pirate/pirate.cpp: multiplier, DIP, CHR ROM name tables
+    table[212] = Board212_Init;             // multicart/multicart.cpp
+    table[213] = Board213_Init;             // multicart/multicart.cpp
+    table[214] = Board214_Init;             // multicart/multicart.cpp
+    table[225] = Board225_Init;             // multicart/mode_multicarts.cpp: RAM cells at $5800
+    table[226] = Board226_Init;             // multicart/mode_multicarts.cpp: CHR RAM protection
+    table[227] = Board227_Init;             // multicart/mode_multicarts.cpp: the address is the register
+    table[228] = Board228_Init;             // multicart/mode_multicarts.cpp
+    table[229] = Board229_Init;             // multicart/multicart.cpp
+    table[230] = Board230_Init;             // multicart/mode_multicarts.cpp: reset chooses the game
+    table[231] = Board231_Init;             // multicart/multicart.cpp
+    table[232] = Board232_Init;             // multicart/mode_multicarts.cpp
+    table[234] = Board234_Init;             // multicart/mode_multicarts.cpp: registers set by reads
+    table[235] = Board235_Init;             // multicart/mode_multicarts.cpp: four 1 MiB PRG chips
+    table[240] = Board240_Init;             // pirate/pirate.cpp
+    table[241] = Board241_Init;             // pirate/pirate.cpp: $4020-$5FFF read $50
+    table[242] = Board242_Init;             // pirate/pirate.cpp
+    table[244] = Board244_Init;             // pirate/pirate.cpp
+    table[246] = Board246_Init;             // pirate/pirate.cpp
+    table[255] = Board255_Init;             // multicart/mode_multicarts.cpp: mapper 225's board
     return table;
 }
 const std::array<LegacyInit, 256> InesLegacyInitTable = Board_BuildLegacyTable();

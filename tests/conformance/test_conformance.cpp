@@ -319,6 +319,11 @@ static const ConformanceRow ConformanceTable[] = {
     { "nes-test-roms/31_test/31_test_64.nes",                                REFUSED,  10, XFAIL, 0, NO_MAPPER_31, false },
     { "nes-test-roms/31_test/31_test_128.nes",                               REFUSED,  10, XFAIL, 0, NO_MAPPER_31, false },
     { "nes-test-roms/31_test/31_test_512.nes",                               REFUSED,  10, XFAIL, 0, NO_MAPPER_31, false },
+
+    // ---- multicarts (the menu checked by eye; starting a game and the reset are in
+    // test_homebrew.cpp) ----
+    { "homebrew-games/31in1realgame-multicart/31in1realgame-multicart.nes", SCREEN, 200, PASS, 0, "", false,
+      0x0965e51841b9caf9ull },   // mapper 113: the menu, "SGT.HELMET'S COMMANDOW!" first, "PAGE 1"
 };
 // clang-format on
 

@@ -4,10 +4,12 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "support/testroms.h"
+#include "core/input/input.h"
 #include "tools/romrun/romrun.h"
 
 struct HomebrewRow {
@@ -28,6 +30,7 @@ static const HomebrewRow HomebrewTable[] = {
     { "novathesquirrel/novathesquirrel.nes",   "MMC1 with CHR RAM and battery" },
     { "bladebuster/BladeBuster.nes",           "MMC3 with battery" },
     { "nesdoug-hello-mmc3/hello_mmc3.nes",     "MMC3, scanline IRQ splits" },
+    { "31in1realgame-multicart/31in1realgame-multicart.nes", "mapper 113 multicart" },
 };
 // clang-format on
 
@@ -101,4 +104,49 @@ TEST_P(Homebrew, FastAndHookedLoopsAgree)
     EXPECT_EQ(fast.ram, hooked.ram);
     // (Sound is not compared here: the output filter keeps its state from one run to the
     // next within a process.)
+}
+
+// The share of pixels two pictures have in common.
+static double Homebrew_Likeness(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 0;
+    size_t same = 0;
+    for (size_t i = 0; i < a.size(); i++)
+        same += a[i] == b[i];
+    return double(same) / double(a.size());
+}
+
+// The 31-in-1 multicart (mapper 113): its menu, a game started from it with Start, and
+// the menu again after the reset button. The pictures were checked by eye: the menu
+// lists "SGT.HELMET'S COMMANDOW!" first, the game shows its title, then "STAGE: A"; the
+// menu after the reset is the first one but for its twinkling stars.
+TEST(HomebrewMulticart, MenuStartsAGameAndResetComesBackToTheMenu)
+{
+    SKIP_WITHOUT_TESTROMS();
+    std::string path =
+        TestRoms_Path("homebrew-games/31in1realgame-multicart/31in1realgame-multicart.nes");
+    if (path.empty())
+        GTEST_SKIP() << "the 31-in-1 multicart is not in the public test folder";
+    RomRunOptions options;
+    options.game = path;
+    options.frames = 200;
+    RomRunResult menu = RomRun_Run(options);
+    ASSERT_TRUE(menu.loaded) << menu.error;
+
+    RomRunPress start;
+    ASSERT_TRUE(RomRun_ParsePress("START@200-205", &start, nullptr));
+    options.presses.push_back(start);
+    options.frames = 700;
+    RomRunResult game = RomRun_Run(options);
+    ASSERT_FALSE(game.jammed);
+    EXPECT_LT(Homebrew_Likeness(game.lastFrame, menu.lastFrame), 0.8)
+        << "Start did not leave the menu";
+
+    options.diskCommands.push_back({700, CONSOLE_CMD_RESET});
+    options.frames = 900;
+    RomRunResult again = RomRun_Run(options);
+    ASSERT_FALSE(again.jammed);
+    double likeness = Homebrew_Likeness(again.lastFrame, menu.lastFrame);
+    EXPECT_GT(likeness, 0.98) << "reset did not bring the menu back";
 }

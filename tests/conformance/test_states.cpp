@@ -50,6 +50,7 @@ static const StateGameRow StateGameTable[] = {
     { "novathesquirrel/novathesquirrel.nes",   "MMC1" },
     { "bladebuster/BladeBuster.nes",           "MMC3" },
     { "nesdoug-hello-mmc3/hello_mmc3.nes",     "MMC3" },
+    { "31in1realgame-multicart/31in1realgame-multicart.nes", "mapper 113 multicart" },
 };
 // clang-format on
 
