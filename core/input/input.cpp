@@ -118,12 +118,13 @@ static void Input_MovieProcessFrame(uint8_t *pads)
 
 static void Input_NetPlayExchange(uint8_t *pads)
 {
-    (void)pads;                              // NetPlay_Exchange(pads) with network play
+    NetPlay_Exchange(pads);
 }
 
+// A console command carries no payload.
 static void Input_NetPlaySendCommand(int code)
 {
-    (void)code;                              // NetPlay_SendCommand(code, ...) with network play
+    NetPlay_SendCommand(code, 0);
 }
 
 static int Input_CheckPortType(int port, int type)

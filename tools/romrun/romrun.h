@@ -4,6 +4,7 @@
 // and benchmarks call it directly.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct RomRunOptions {
     // Console commands issued before the frame of that number: a disk game's eject or
     // insert (24) and next side (26).
     std::vector<std::pair<int32_t, int>> diskCommands;   // frame, command
+    // Network play: called once the game is loaded, before the first frame; it connects
+    // and logs in (the host's network services are its to install). False, with the
+    // reason, ends the run before any frame. Network play ends when the game closes.
+    std::function<bool(std::string *reason)> netConnect;
 };
 
 // Set from a signal handler: the run stops after the current frame and the game is
@@ -58,6 +63,7 @@ struct RomRunResult {
     int32_t lastSoundCount = 0;              // samples of the last frame
     uint64_t lastSoundHash = 0;              // 64-bit FNV-1a of the last frame's samples
     std::vector<uint8_t> lastFrame;          // 256 x 240 palette indices
+    bool netPlayAtEnd = false;               // network play still ran after the last frame
 };
 
 // Parses a BUTTONS@FRAME[-FRAME] argument (buttons A, B, SELECT, START, UP, DOWN, LEFT,
