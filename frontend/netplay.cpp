@@ -50,7 +50,7 @@ void NetClient_ResetSettings(void)
     remotetport = 4046;
     netlocalplayers = 1;
     for (char **text : { &netgamekey, &netplayhost, &netplaynick, &netpassword }) {
-        if (*text == netpassword && *text)
+        if (text == &netpassword && *text)   // no copy of it lingers in freed memory
             std::memset(*text, 0, std::strlen(*text));
         std::free(*text);
         *text = nullptr;
