@@ -109,8 +109,8 @@ const char *Input_ExpansionDeviceName(int type)
     return type >= 0 && type < EXP_DEVICE_TYPE_COUNT ? ExpansionDeviceTable[type].name : "";
 }
 
-// Entry points of modules that do not offer them yet. Each is the one place where its
-// module joins the input step or the commands.
+// Where the movie and network-play modules join the input step and the commands (the
+// movie's entry point is still to come).
 static void Input_MovieProcessFrame(uint8_t *pads)
 {
     (void)pads;                              // Movie_ProcessFrame(pads) with movie recording
