@@ -109,16 +109,16 @@ const char *Input_ExpansionDeviceName(int type)
     return type >= 0 && type < EXP_DEVICE_TYPE_COUNT ? ExpansionDeviceTable[type].name : "";
 }
 
-// Entry points of modules that do not offer them yet. Each is the one place where its
-// module joins the input step or the commands.
+// Where network play joins the input step and the commands.
 static void Input_NetPlayExchange(uint8_t *pads)
 {
-    (void)pads;                              // NetPlay_Exchange(pads) with network play
+    NetPlay_Exchange(pads);
 }
 
+// A console command carries no payload.
 static void Input_NetPlaySendCommand(int code)
 {
-    (void)code;                              // NetPlay_SendCommand(code, ...) with network play
+    NetPlay_SendCommand(code, 0);
 }
 
 static int Input_CheckPortType(int port, int type)

@@ -5,7 +5,8 @@
 //          [--sound-rate HZ] [--sound-quality 0|1|2] [--save-state FRAME:FILE]...
 //          [--load-state FILE] [--base-dir DIR] [--disk eject|next@FRAME]...
 //          [--movie-record FILE] [--movie-from power|reset|now] [--movie-play FILE]
-//          [--movie-read-only] [--frame-log FILE]
+//          [--movie-read-only] [--frame-log FILE] [--net HOST:PORT] [--net-players 1-4]
+//          [--net-nick NAME]
 // --save-state writes a state after FRAME frames of this run (0: before the first);
 // --load-state loads one after power-on, before the first frame (frames then count from
 // the load). --disk ejects (or inserts) a disk game's disk or selects its next side before
@@ -14,7 +15,11 @@
 // now, beginning after a --load-state; --movie-play plays one from before the first frame,
 // and a --load-state is then loaded during it (re-recording from the state, or with
 // --movie-read-only moving within the movie). --frame-log writes one line per frame: the
-// hash of the picture without overlays, the sample count and the samples' hash. Battery
+// hash of the picture without overlays, the sample count and the samples' hash. --net
+// plays the run as a client of the network-play server at HOST:PORT (logged in before
+// the first frame, with --net-players local pads, pad 1 first, and the nickname); the
+// server's chat texts are printed as "chat: TEXT" lines as they arrive, and "netplay: on"
+// or "netplay: lost" says whether network play lasted to the end. Battery
 // RAM is saved in the "sav" folder beside the program (or in DIR/sav), also when the run
 // is ended by SIGTERM or SIGINT; so is the written-back disk of a disk game, whose BIOS
 // (disksys.rom) lies in the same folder as "sav". Every message and error of the core
@@ -31,7 +36,35 @@
 
 #include "core/host.h"
 #include "core/input/input.h"
+#include "frontend/netplay.h"
 #include "tools/romrun/romrun.h"
+
+static void RomRun_ShowChat(const char *text)
+{
+    std::printf("chat: %s\n", text);
+    std::fflush(stdout);
+}
+
+// Network play through the program's own client: its settings, its login, its transport.
+static bool RomRun_NetConnect(const std::string &server, int players, const std::string &nick,
+                              std::string *reason)
+{
+    size_t colon = server.rfind(':');
+    NetClient_ResetSettings();
+    netplayhost = strdup(server.substr(0, colon).c_str());
+    remotetport = std::atoi(server.c_str() + colon + 1);
+    netlocalplayers = players;
+    netplaynick = nick.empty() ? nullptr : strdup(nick.c_str());
+    hostServices.Net_Disconnect = Net_Disconnect;
+    hostServices.Net_ShowText = RomRun_ShowChat;
+    hostServices.Net_Send = Net_Send;
+    hostServices.Net_Recv = Net_Recv;
+    if (!Net_Connect()) {
+        *reason = "the login at " + server + " failed";
+        return false;
+    }
+    return true;
+}
 
 static int RomRun_Usage(const char *problem)
 {
@@ -44,7 +77,8 @@ static int RomRun_Usage(const char *problem)
                  "       [--save-state FRAME:FILE]... [--load-state FILE] [--base-dir DIR]\n"
                  "       [--disk eject|next@FRAME]... [--movie-record FILE]\n"
                  "       [--movie-from power|reset|now] [--movie-play FILE] [--movie-read-only]\n"
-                 "       [--frame-log FILE]\n",
+                 "       [--frame-log FILE] [--net HOST:PORT] [--net-players 1-4]\n"
+                 "       [--net-nick NAME]\n",
                  problem);
     return 1;
 }
@@ -64,6 +98,8 @@ int main(int argc, char **argv)
     RomRunOptions options;
     bool framesGiven = false, maxGiven = false;
     std::string baseDirGiven;
+    std::string netServer, netNick;
+    long netPlayers = 1;
     long maxFrames = 0;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
@@ -164,6 +200,17 @@ int main(int argc, char **argv)
                 !RomRun_Number(spec.c_str() + at + 1, 10, 0, 100000000, &n))
                 return RomRun_Usage("--disk takes eject@FRAME or next@FRAME");
             options.diskCommands.emplace_back(int32_t(n), code);
+        } else if (arg == "--net") {
+            netServer = value("HOST:PORT");
+            size_t colon = netServer.rfind(':');
+            if (colon == std::string::npos || colon == 0 ||
+                !RomRun_Number(netServer.c_str() + colon + 1, 10, 1, 65535, &n))
+                return RomRun_Usage("--net takes HOST:PORT (PORT 1 to 65535)");
+        } else if (arg == "--net-players") {
+            if (!RomRun_Number(value("a count"), 10, 1, 4, &netPlayers))
+                return RomRun_Usage("--net-players takes 1 to 4");
+        } else if (arg == "--net-nick") {
+            netNick = value("a name");
         } else if (arg.size() > 1 && arg[0] == '-') {
             return RomRun_Usage(("unknown option " + arg).c_str());
         } else if (options.game.empty()) {
@@ -192,6 +239,10 @@ int main(int argc, char **argv)
         std::string folder = exe;
         options.baseDir = folder.substr(0, folder.find_last_of('/'));
     }
+    if (!netServer.empty())
+        options.netConnect = [&](std::string *reason) {
+            return RomRun_NetConnect(netServer, int(netPlayers), netNick, reason);
+        };
     // A stop request closes the game normally, which saves its battery RAM.
     std::signal(SIGTERM, [](int) { romRunStopRequested = 1; });
     std::signal(SIGINT, [](int) { romRunStopRequested = 1; });
@@ -225,6 +276,8 @@ int main(int argc, char **argv)
     std::printf("sound_samples: %llu\n", (unsigned long long)result.soundSamples);
     std::printf("last_sound: %d %016llx\n", result.lastSoundCount,
                 (unsigned long long)result.lastSoundHash);
+    if (!netServer.empty())
+        std::printf("netplay: %s\n", result.netPlayAtEnd ? "on" : "lost");
     std::printf("zp_f8: %02x\n", result.zpF8);
     std::printf("zp_f0: %02x\n", result.zpF0);
     if (!options.movieRecord.empty() || !options.moviePlay.empty())

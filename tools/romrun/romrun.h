@@ -4,6 +4,7 @@
 // and benchmarks call it directly.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ struct RomRunOptions {
     // Console commands issued before the frame of that number: a disk game's eject or
     // insert (24) and next side (26).
     std::vector<std::pair<int32_t, int>> diskCommands;   // frame, command
+    // Network play: called once the game is loaded, before the first frame; it connects
+    // and logs in (the host's network services are its to install). False, with the
+    // reason, ends the run before any frame. Network play ends when the game closes.
+    std::function<bool(std::string *reason)> netConnect;
 };
 
 // Set from a signal handler: the run stops after the current frame and the game is
@@ -74,6 +79,7 @@ struct RomRunResult {
     int32_t movieMode = 0;                   // Movie_GetMode at the end of the run
     uint32_t movieFrames = 0;                // its frame count then
     uint32_t movieRerecords = 0;
+    bool netPlayAtEnd = false;               // network play still ran after the last frame
 };
 
 // Parses a BUTTONS@FRAME[-FRAME] argument (buttons A, B, SELECT, START, UP, DOWN, LEFT,

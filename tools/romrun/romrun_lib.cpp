@@ -15,6 +15,7 @@
 #include "core/input/input.h"
 #include "core/movie.h"
 #include "core/ppu/video.h"
+#include "core/netplay.h"
 #include "core/ppu/palette.h"
 #include "core/files/paths.h"
 #include "core/files/safefile.h"
@@ -295,6 +296,13 @@ RomRunResult RomRun_Run(const RomRunOptions &options)
             stateFailed = true;
         }
     }
+    if (!stateFailed && options.netConnect) {
+        std::string reason;
+        if (!options.netConnect(&reason)) {
+            result.error = "network play did not start: " + reason;
+            stateFailed = true;
+        }
+    }
     if (!stateFailed)
         saveStatesAt(0);
     bool wav = !stateFailed && !options.wavOut.empty() && options.soundRate > 0 &&
@@ -379,6 +387,7 @@ RomRunResult RomRun_Run(const RomRunOptions &options)
             bytes.push_back(RomRun_Peek(dump.first + i));
         result.ram.push_back(bytes);
     }
+    result.netPlayAtEnd = NetPlay_IsActive() != 0;
     result.zpF8 = InternalRam[0xF8];
     result.zpF0 = InternalRam[0xF0];
     if (!options.frameOut.empty() && !stateFailed &&
