@@ -4,11 +4,13 @@
 
 #include "formats/fds.h"
 #include "formats/ines.h"
+#include "formats/nsf.h"
 
 // clang-format off
 const GameLoader GameLoaderTable[] = {
     // name          load
     { "iNES",        Ines_Load },        // formats/ines.cpp
+    { "NSF",         Nsf_Load },         // formats/nsf.cpp
     { "Disk System", Fds_Load },         // formats/fds.cpp
     { nullptr,       nullptr },
 };
