@@ -194,9 +194,11 @@ TEST_F(NsfTest, BadHeadersGetTheirMessage)
     std::vector<uint8_t> cut = Nsf_Image(NsfSpec{}, {});
     cut.resize(50);
     std::vector<Case> cases = {
-        {"header of 50 bytes", cut, false, "The NSF header is cut short: the file holds 50 of its 128 bytes."},
+        {"header of 50 bytes", cut, false,
+         "The NSF header is cut short: the file holds 50 of its 128 bytes."},
         {"load address below $6000", Nsf_Image(low, TRACE_CODE), false, "Invalid load address."},
-        {"no songs", Nsf_Image(noSongs, TRACE_CODE), true, "The file names 0 songs: it is played as 1 song."},
+        {"no songs", Nsf_Image(noSongs, TRACE_CODE), true,
+         "The file names 0 songs: it is played as 1 song."},
         {"starting song past the count", Nsf_Image(badStart, TRACE_CODE), true,
          "The starting song 9 is not one of the 3 songs: song 1 starts."},
         {"play address past the data", Nsf_Image(outside, TRACE_CODE), true,
