@@ -333,8 +333,9 @@ void Nsf_Power(void)
     default:
         break;
     }
-    // The chips fill their render hooks for the current rate and quality.
-    if (ExpansionSoundHooks.OnRateChange)
+    // The chips fill their render hooks for the current rate and quality (with sound
+    // off they stay silent, as the sound unit's configuration leaves them).
+    if (coreSettings.soundRate > 0 && ExpansionSoundHooks.OnRateChange)
         ExpansionSoundHooks.OnRateChange();
 
     nsfSongReload = 0xFF;
