@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/nsf.h"
 #include "formats/vs.h"
 #include "core/driver.h"
 #include "core/host.h"
@@ -119,11 +120,6 @@ void Video_FreeBuffers(void)
 
 // Drawing entry points of modules that do not offer them yet. Each is the one place where
 // its module's drawing joins the frame's overlays.
-static void Video_DrawNsfScreen(uint8_t *frame)
-{
-    (void)frame;                             // Nsf_DrawScreen(frame) with the NSF player
-}
-
 static void Video_DrawStateSlotBar(uint8_t *frame)
 {
     State_DrawSlotBar(frame);
@@ -153,7 +149,7 @@ void Video_FinishFrame(void)
     if (!FrameBuffer)
         return;
     if (Video_GameIsNsf()) {
-        Video_DrawNsfScreen(FrameBuffer);
+        Nsf_DrawScreen(FrameBuffer);
         if (videoScreenshotRequested) {
             Video_TakeScreenshot();
             videoScreenshotRequested = 0;

@@ -1,6 +1,7 @@
 // The relative-volume programs of nes-audio-tests for the cartridge sound chips, played
 // through the headless runner into a WAV file: each plays a full-volume APU square and
-// then the chip's tone at the same pitch, in turn. The chip must sound at the pitch the
+// then the chip's tone at the same pitch, in turn; the .nes builds on their boards, the
+// .nsf builds through the NSF player. The chip must sound at the pitch the
 // program sets, at this system's own level against the APU square (the 5B's linear
 // volume and the FM chip's scale are this system's, not measurements of the console).
 
@@ -33,6 +34,13 @@ const SoundChipRow SoundChipTable[] = {
     { "nes-audio-tests/db_n163.nes",  9.2, 10.8,   13.7, 14.8,   440.0,   4.2 },  // one channel, volume 15
     { "nes-audio-tests/db_vrc6a.nes", 9.2, 10.8,   13.7, 14.8,   440.0,   1.45 }, // mapper 24, pulse volume 15
     { "nes-audio-tests/db_vrc6b.nes", 9.2, 10.8,   13.7, 14.8,   440.0,   1.45 }, // mapper 26
+    // The NSF builds, through the NSF player's expansion chips (they start 4.7 s sooner).
+    { "nes-audio-tests/db_5b.nsf",    4.5,  6.0,    8.7, 10.2,   437.0,  -6.5 },
+    { "nes-audio-tests/db_vrc7.nsf",  4.5,  6.0,    8.7, 10.2,   440.0,   9.8 },
+    { "nes-audio-tests/db_n163.nsf",  4.5,  6.0,    8.7, 10.2,   440.0,   4.2 },
+    { "nes-audio-tests/db_vrc6.nsf",  4.5,  6.0,    8.7, 10.2,   440.0,   1.45 },
+    { "nes-audio-tests/db_mmc5.nsf",  4.5,  6.0,    8.7, 10.2,   440.0,   3.96 }, // pulse, as db_mmc5.nes
+    { "nes-audio-tests/db_fds.nsf",   4.5,  6.0,    8.7, 10.2,   440.0,   7.9 },  // the wave at full volume
 };
 // clang-format on
 
@@ -117,7 +125,7 @@ TEST_P(SoundChips, ChipSoundsAtItsPitchAndLevelAtEveryQuality)
         RomRunResult run = RomRun_Run(options);
         ASSERT_TRUE(run.loaded) << run.error;
         std::vector<int16_t> samples = SoundChip_ReadWav(options.wavOut);
-        ASSERT_GT(samples.size(), size_t(48000 * 14));
+        ASSERT_GT(samples.size(), size_t(48000 * row.apuTo));
         Tone chip = SoundChip_Measure(samples, 48000, row.chipFrom, row.chipTo);
         Tone apu = SoundChip_Measure(samples, 48000, row.apuFrom, row.apuTo);
         ASSERT_GT(chip.rms, 100) << "the chip is silent at quality " << quality;
