@@ -356,6 +356,8 @@ static void App_RunLoop(void)
             PlatWin_Invalidate(true);
             Snd_Silence();
         }
+        if (!currentGame && !exitRequested && AppFrameHook)
+            AppFrameHook();                  // a pass without a game
         PlatTime_Sleep(50);
     } while (!exitRequested);
 }
