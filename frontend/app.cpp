@@ -29,10 +29,6 @@
 #include "platform/plat_sys.h"
 #include "platform/plat_ui.h"
 
-#ifndef TOLV_DEMO_IMAGE
-#define TOLV_DEMO_IMAGE ""
-#endif
-
 static const char APP_VERSION[] = "0.1";
 
 // The compiler's name and version, for the about box.
@@ -279,6 +275,7 @@ void Main_RequestExit(void)
     if (currentGame && !Debug_IsHoldingFrame()) {
         Core_Close();
         currentGame = nullptr;
+        MainWindow_UpdateTitle();
     }
 }
 
@@ -359,6 +356,8 @@ static void App_RunLoop(void)
             PlatWin_Invalidate(true);
             Snd_Silence();
         }
+        if (!currentGame && !exitRequested && AppFrameHook)
+            AppFrameHook();                  // a pass without a game
         PlatTime_Sleep(50);
     } while (!exitRequested);
 }
@@ -412,8 +411,44 @@ static void App_Shutdown(int coreStarted)
     Core_Shutdown();
 }
 
+// What each option of the main table sets, for the option list.
+static const char *App_OptionHelp(const char *name)
+{
+    static const struct {
+        const char *name, *help;
+    } HELP[] = {
+        { "-pal", "PAL emulation, 0 or 1" },
+        { "-noicon", "the status icon: 0 hides it, 1 shows it" },
+        { "-gg", "Game Genie, 0 or 1" },
+        { "-no8lim", "more than 8 sprites per line, 0 or 1" },
+        { "-clipsides", "leave out 8 columns on each side, 0 or 1" },
+        { "-nothrottle", "no speed throttling while sound is off, 0 or 1" },
+    };
+    for (const auto &row : HELP)
+        if (std::strcmp(row.name, name) == 0)
+            return row.help;
+    return "";
+}
+
+// "--help" or "-h": the options, one line each.
+static bool App_PrintHelp(int argc, char **argv)
+{
+    bool asked = false;
+    for (int i = 1; i < argc; i++)
+        asked |= std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+    if (!asked)
+        return false;
+    std::printf("Usage: tolvane [OPTION VALUE]... [GAME]\n");
+    for (const ArgOption *row = MAIN_OPTION_TABLE; row->seen || row->target; row++)
+        if (row->name)
+            std::printf("  %-12s VALUE  %s\n", row->name, App_OptionHelp(row->name));
+    return true;
+}
+
 int App_Main(int argc, char **argv)
 {
+    if (App_PrintHelp(argc, argv))
+        return 0;
     exitRequested = 0;
     currentGame = nullptr;
     lastFrame = nullptr;
@@ -479,15 +514,10 @@ int App_Main(int argc, char **argv)
         clockFrequency = frequency << 16;
         Menu_UpdateChecks();
 
-        if (game) {
+        if (game)
             Game_OpenPath(game);
-        } else {
-            if (eoptions & EOPT_OPEN_AT_START)
-                Game_ShowOpenDialog(nullptr);
-            // Until the menus can open a game, the demo cartridge stands in for none.
-            if (!currentGame && TOLV_DEMO_IMAGE[0])
-                Game_OpenPath(TOLV_DEMO_IMAGE);
-        }
+        else if (eoptions & EOPT_OPEN_AT_START)
+            Game_ShowOpenDialog(nullptr);
         App_RunLoop();
     }
 

@@ -33,8 +33,8 @@ extern uint64_t clockFrequency;              // frame clock ticks per second << 
 extern int displayChanged;                   // the desktop's display mode changed
 extern int modeChangeGuard;                  // non-zero while the display mode is changing
 
-// Called after every emulated frame of the main loop (null normally). Tests end a run
-// from here with Main_RequestExit.
+// Called after every emulated frame of the main loop, and once per pass while no game
+// runs (null normally). Tests end a run from here with Main_RequestExit.
 extern void (*AppFrameHook)(void);
 
 // ---- Operations ------------------------------------------------------------------------

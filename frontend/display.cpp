@@ -17,6 +17,7 @@
 #include "frontend/settings.h"
 #include "frontend/dialogs/settings_dialogs.h"
 #include "frontend/sound.h"
+#include "frontend/window.h"
 #include "platform/plat_gfx.h"
 #include "platform/plat_menu.h"
 #include "platform/plat_sys.h"
@@ -188,31 +189,6 @@ int Display_GetClientScreenRect(PlatRect *rect)
     return 1;
 }
 
-// The main window's style and size around a mode change.
-static void Display_SetWindowStyle(int fullScreen)
-{
-    if (PlatWin_Exists())
-        PlatWin_SetFullscreenStyle(fullScreen != 0);
-}
-
-static void Display_ApplyWindowSize(void)
-{
-    if (!PlatWin_Exists())
-        return;
-    if (ismaximized) {
-        PlatWin_Show(true);
-        return;
-    }
-    PlatRect client;
-    if (!Display_GetClientScreenRect(&client))
-        return;
-    int outerW, outerH;
-    PlatWin_AdjustRect(client.r - client.l, client.b - client.t, PlatMenu_IsAttached(), &outerW,
-                       &outerH);
-    PlatWin_SetOuterSize(outerW, outerH);
-    PlatWin_Show(false);
-}
-
 // ---- Set-up ------------------------------------------------------------------------------
 
 void Display_Reset(void)
@@ -363,7 +339,7 @@ static int Display_CheckCustomMode(void)
 static int Display_SetFullscreenMode(void)
 {
     const VideoModeDesc &m = VIDEO_MODE_TABLE[display.mode];
-    Display_SetWindowStyle(1);
+    MainWindow_SetFullscreenStyle(1);
     if (PlatGfx_SetExclusiveMode(m.width, m.height, m.bitsPerPixel) != PLAT_OK) {
         Display_ReportError("Error setting display mode.");
         return 0;
@@ -403,7 +379,7 @@ static int Display_SetWindowedMode(void)
 {
     Display_ShowCursor(1);
     windowedOutputOff = 1;
-    Display_SetWindowStyle(0);
+    MainWindow_SetFullscreenStyle(0);
     if (PlatGfx_SetWindowedLevel() != PLAT_OK) {
         Display_ReportError("Error setting cooperative level.");
         return 0;
@@ -435,7 +411,7 @@ static int Display_SetWindowedMode(void)
     display.clipper = true;
     PlatGfx_SetVSync(false);
     windowedOutputOff = 0;
-    Display_ApplyWindowSize();
+    MainWindow_ApplySize();
     HostInput_SetZapperFullscreen(0);
     fullscreen = 0;
     return 1;

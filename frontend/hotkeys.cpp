@@ -15,6 +15,7 @@
 #include "frontend/msglog.h"
 #include "frontend/pacing.h"
 #include "frontend/sound.h"
+#include "frontend/window.h"
 
 uint32_t HotkeyMap[HOTKEY_COUNT];
 
@@ -246,11 +247,11 @@ static void Hotkey_CommandAbsent(void)
 void Hotkey_InstallCommands(void)
 {
     EmuCommandFrontEnd functions = {};
-    functions.toggleMenu = Hotkey_CommandAbsent;         // the main window's menus
+    functions.toggleMenu = Command_HideMenuToggle;
     functions.turboOn = Hotkey_TurboOn;
     functions.turboOff = Hotkey_TurboOff;
-    functions.saveStateAs = Hotkey_CommandAbsent;        // the main window's file dialogs
-    functions.loadStateFrom = Hotkey_CommandAbsent;
+    functions.saveStateAs = Command_SaveStateAs;
+    functions.loadStateFrom = Command_LoadStateFrom;
     functions.recordMovieTo = Hotkey_CommandAbsent;      // the movie dialogs
     functions.replayMovieFrom = Hotkey_CommandAbsent;
     functions.stopMovie = Movie_Stop;

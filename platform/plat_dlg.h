@@ -44,6 +44,9 @@ enum {
     PLAT_CS_DISABLED = 0x0080,               // starts greyed
     PLAT_CS_RED = 0x0100,                    // static: starts drawn in red
     PLAT_CS_NOTIFY = 0x0200,                 // list box: the key presses reach the procedure
+    // List box: Up, Down, Page Up and Page Down move its selection (SELCHANGE) wherever
+    // the focus is in the dialog, a single-line field included (the file dialogs' list).
+    PLAT_CS_ARROWKEYS = 0x0400,
 };
 
 struct PlatControl {

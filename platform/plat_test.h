@@ -69,6 +69,9 @@ void PlatTest_LoseAudio(void);
 void PlatTest_Screen(const uint32_t **rgb, int *w, int *h);
 int PlatTest_PresentCount(void);
 
+// The main window's title as last set ("" without a window).
+const char *PlatTest_WindowTitle(void);
+
 // Advances the virtual clock (and the sound device) without sleeping.
 void PlatTest_Advance(uint64_t microseconds);
 

@@ -7,3 +7,6 @@
 void VideoDlg_ApplyEmulationOptions(void);
 // The thread priority of EOPT_HIGH_PRIORITY.
 void Timing_ApplyPriority(void);
+// The window multipliers after a change, by the aspect, filter, integer and range rules;
+// heightLeads: the height multiplier was changed (else the width one).
+void VideoDlg_FixScaling(int heightLeads);

@@ -270,6 +270,11 @@ bool PlatWin_Exists(void)
     return hl.exists;
 }
 
+const char *PlatTest_WindowTitle(void)
+{
+    return hl.title;
+}
+
 void PlatWin_SetTitle(const char *title)
 {
     std::snprintf(hl.title, sizeof(hl.title), "%s", title ? title : "");

@@ -34,8 +34,67 @@ static bool UiSdl_HaveDisplay(void)
     return (x && x[0]) || (wayland && wayland[0]);
 }
 
+// A box drawn by the UI as a modal dialog: its nested loop keeps the main window drawn and
+// answering the window manager while the user reads.
+struct UiBoxState {
+    int buttons;
+};
+
+static intptr_t UiBox_Proc(PlatDlg *dlg, const PlatDlgEvent *e)
+{
+    const UiBoxState *st = (const UiBoxState *)PlatDlg_User(dlg);
+    if (e->kind == PLAT_DLG_INIT) {
+        PlatDlg_Focus(dlg);
+        return 1;
+    }
+    if (e->kind == PLAT_DLG_COMMAND && (e->id == 1 || e->id == 2)) {
+        // Escape on a box with only "OK" is OK, as on the system's boxes.
+        PlatDlg_End(dlg, e->id == 1 || st->buttons != PLAT_MB_YESNO ? 1 : 0);
+        return 1;
+    }
+    return 0;
+}
+
+static int UiBox_Run(const char *title, const char *text, int buttons)
+{
+    const int CHAR_W = 7, LINE_H = 13, WRAP = 72, BUTTON_W = 76, BUTTON_H = 24;
+    int lines = 0, widest = 0, column = 0;
+    for (const char *p = text;; p++) {
+        if (*p == '\n' || !*p) {
+            int wrapped = column == 0 ? 1 : (column + WRAP - 1) / WRAP;
+            lines += wrapped;
+            widest = std::max(widest, std::min(column, WRAP));
+            column = 0;
+            if (!*p)
+                break;
+        } else {
+            column++;
+        }
+    }
+    int textW = std::max(widest * CHAR_W + CHAR_W, 2 * BUTTON_W + 16);
+    int textH = lines * LINE_H + 4;
+    int w = textW, h = textH + 12 + BUTTON_H;
+    int y = textH + 12;
+    PlatControl controls[3] = {
+        { PLAT_CTL_STATIC, 10, text, 0, 0, textW, textH, 0 },
+        { PLAT_CTL_BUTTON, 1, buttons == PLAT_MB_YESNO ? "Yes" : "OK",
+          buttons == PLAT_MB_YESNO ? w - 2 * BUTTON_W - 8 : w - BUTTON_W, y, BUTTON_W, BUTTON_H,
+          PLAT_CS_DEFAULT },
+        { PLAT_CTL_BUTTON, 2, "No", w - BUTTON_W, y, BUTTON_W, BUTTON_H, 0 },
+    };
+    PlatDlgTemplate tpl = { "PLAT_MESSAGEBOX", title, controls,
+                            buttons == PLAT_MB_YESNO ? 3 : 2, w, h };
+    UiBoxState st = { buttons };
+    return (int)PlatDlg_RunModal(&tpl, UiBox_Proc, nullptr, &st);
+}
+
 int UiBk_MessageBox(const char *title, const char *text, int buttons, int icon, bool topmost)
 {
+    if (UiSdl_MainHost() && UiSdl_HaveDisplay()) {
+        int answer = UiBox_Run(title ? title : "", text ? text : "", buttons);
+        if (answer >= 0)
+            return answer;                   // else (inside a UI frame) the system's box
+    }
     if (UiSdl_HaveDisplay()) {
         SDL_MessageBoxButtonData choices[2];
         int count;
@@ -90,7 +149,7 @@ static const PlatControl FileDlgControls[] = {
     { PLAT_CTL_STATIC,  FD_LOOKIN_LABEL, "Look in:",      0,   3,  60,  20, 0 },
     { PLAT_CTL_EDIT,    FD_FOLDER,       "",             64,   0, 330,  20, 0 },
     { PLAT_CTL_BUTTON,  FD_UP,           "Up",          400,   0,  60,  20, 0 },
-    { PLAT_CTL_LISTBOX, FD_LIST,         "",              0,  28, 460, 220, 0 },
+    { PLAT_CTL_LISTBOX, FD_LIST,         "",              0,  28, 460, 220, PLAT_CS_ARROWKEYS },
     { PLAT_CTL_STATIC,  FD_NAME_LABEL,   "File name:",    0, 259,  80,  20, 0 },
     { PLAT_CTL_EDIT,    FD_NAME,         "",             90, 256, 370,  20, 0 },
     { PLAT_CTL_STATIC,  FD_TYPE_LABEL,   "Files of type:", 0, 285, 90,  20, 0 },
@@ -102,7 +161,7 @@ static const PlatControl FolderDlgControls[] = {
     { PLAT_CTL_STATIC,  FD_LOOKIN_LABEL, "Folder:",       0,   3,  60,  20, 0 },
     { PLAT_CTL_EDIT,    FD_FOLDER,       "",             64,   0, 330,  20, 0 },
     { PLAT_CTL_BUTTON,  FD_UP,           "Up",          400,   0,  60,  20, 0 },
-    { PLAT_CTL_LISTBOX, FD_LIST,         "",              0,  28, 460, 270, 0 },
+    { PLAT_CTL_LISTBOX, FD_LIST,         "",              0,  28, 460, 270, PLAT_CS_ARROWKEYS },
     { PLAT_CTL_BUTTON,  1,               "OK",          300, 312,  76,  24, PLAT_CS_DEFAULT },
     { PLAT_CTL_BUTTON,  2,               "Cancel",      384, 312,  76,  24, 0 },
 };
@@ -110,7 +169,7 @@ static const PlatControl SaveDlgControls[] = {
     { PLAT_CTL_STATIC,  FD_LOOKIN_LABEL, "Save in:",      0,   3,  60,  20, 0 },
     { PLAT_CTL_EDIT,    FD_FOLDER,       "",             64,   0, 330,  20, 0 },
     { PLAT_CTL_BUTTON,  FD_UP,           "Up",          400,   0,  60,  20, 0 },
-    { PLAT_CTL_LISTBOX, FD_LIST,         "",              0,  28, 460, 220, 0 },
+    { PLAT_CTL_LISTBOX, FD_LIST,         "",              0,  28, 460, 220, PLAT_CS_ARROWKEYS },
     { PLAT_CTL_STATIC,  FD_NAME_LABEL,   "File name:",    0, 259,  80,  20, 0 },
     { PLAT_CTL_EDIT,    FD_NAME,         "",             90, 256, 370,  20, 0 },
     { PLAT_CTL_STATIC,  FD_TYPE_LABEL,   "Save as type:", 0, 285,  90,  20, 0 },
@@ -292,7 +351,8 @@ static intptr_t FileDlg_Proc(PlatDlg *dlg, const PlatDlgEvent *e)
                 return 1;
             std::string entry = PlatList_GetText(dlg, FD_LIST, sel);
             bool isDir = !entry.empty() && entry.back() == '/';
-            if (e->code == PLAT_N_SELCHANGE && !isDir && !st->folders)
+            // A folder shows too, so that Enter goes into it.
+            if (e->code == PLAT_N_SELCHANGE && !st->folders)
                 PlatCtl_SetText(dlg, FD_NAME, entry.c_str());
             if (e->code == PLAT_N_DBLCLK) {
                 if (isDir)

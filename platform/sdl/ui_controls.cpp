@@ -510,6 +510,40 @@ void UiSdl_DrawDialog(PlatDlg *dlg, UiHost *host)
         }
         return;
     }
+    // Escape is Cancel even from a field that is being typed into, as in the system's
+    // dialogs; the arrow keys move a list that takes them wherever the focus is.
+    if (hasButtons) {
+        for (int key : host->keys) {
+            if ((key & 0xFFFF) == SDL_SCANCODE_ESCAPE && !(key & UI_KEY_REPEAT) &&
+                io.WantTextInput) {
+                UiAction action = UiSdl_Action(UI_ACT_COMMAND, dlg, -1);
+                action.id = 2;
+                UiSdl_Queue(action);
+                return;
+            }
+        }
+    }
+    for (size_t i = 0; i < dlg->controls.size(); i++) {
+        const UiControl &ctl = dlg->controls[i];
+        if (ctl.kind != PLAT_CTL_LISTBOX || !(ctl.style & PLAT_CS_ARROWKEYS) || !ctl.enabled ||
+            ctl.items.empty())
+            continue;
+        int count = (int)ctl.items.size(), sel = ctl.sel;
+        for (int key : host->keys) {
+            int sc = key & 0xFFFF;
+            int step = sc == SDL_SCANCODE_UP ? -1 : sc == SDL_SCANCODE_DOWN ? 1
+                     : sc == SDL_SCANCODE_PAGEUP ? -10 : sc == SDL_SCANCODE_PAGEDOWN ? 10 : 0;
+            if (step)
+                sel = std::clamp(sel < 0 ? (step > 0 ? step - 1 : 0) : sel + step, 0, count - 1);
+        }
+        if (sel != ctl.sel) {
+            UiAction action = UiSdl_Action(UI_ACT_SELECT, dlg, (int)i);
+            action.pos = sel;
+            action.code = PLAT_N_SELCHANGE;
+            UiSdl_Queue(action);
+            data->controls[i].selVersion = ~0u;   // scrolled into view next frame
+        }
+    }
     if (io.WantTextInput)
         return;
     for (int key : host->keys) {

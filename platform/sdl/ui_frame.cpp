@@ -12,6 +12,7 @@
 
 #include "platform/plat_gfx.h"
 #include "platform/plat_input.h"
+#include "platform/plat_internal.h"
 #include "platform/plat_sys.h"
 #include "platform/sdl/ui_sdl.h"
 
@@ -589,10 +590,25 @@ static void UiSdl_RunMenuLoop(void)
         return;
     uiMenuLoopDepth++;
     Ui_MenuLoopBegin();
+    // While a menu is open the arrow keys move through its items and Enter chooses one,
+    // as in the system's menus; outside menus the keys belong to the game.
+    ImGuiContext *previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(uiMainHost.ctx);
+    ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+    ImGui::SetCurrentContext(previous);
     while (uiMenuOpen && uiMainReady && PlatMenu_IsAttached()) {
         UiSdl_Step(10);
         uiMenuJustOpened = false;
     }
+    if (uiMainReady) {
+        previous = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(uiMainHost.ctx);
+        ImGui::GetIO().ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
+        ImGui::SetCurrentContext(previous);
+    }
+    // The keys that worked the menu (Escape, Enter, the arrows) were the menu's: still
+    // held when it closes, they must not reach the game or its hot keys as new presses.
+    PlatKeys_ReleaseAll();
     uiMenuLoopDepth--;
 }
 

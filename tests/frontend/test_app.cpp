@@ -207,7 +207,8 @@ TEST_F(AppTest, WithoutAGameStartsWindowedWithStoredFlagsReduced)
             fullAtFrame = PlatGfx_IsExclusive() ? 1 : 0;
     };
     EXPECT_EQ(Run({}), 0);
-    EXPECT_EQ(framesRun, 5);                 // the demo cartridge stands in for a game
+    EXPECT_EQ(framesRun, 5);                 // five passes of the loop without a game
+    EXPECT_EQ(loadedGame, nullptr);
     EXPECT_EQ(fullAtFrame, 0);
     EXPECT_EQ(fullscreen, 0);
     EXPECT_EQ(palyo, 0);
@@ -427,7 +428,7 @@ TEST_F(AppTest, ClosingTheGameLeavesTheLoopIdling)
         }
     };
     EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
-    EXPECT_EQ(framesRun, 3);
+    EXPECT_EQ(framesRun, 4);                 // three frames, then one pass without the game
     EXPECT_GE(PlatTime_Ticks() - closedAt, 50u);   // one idle pass of 50 ms
 }
 

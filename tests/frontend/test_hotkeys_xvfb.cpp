@@ -143,7 +143,7 @@ struct XClient {
         if (display)
             CloseDisplay(display);
     }
-    // The top-level window titled "Tolvane", or 0.
+    // The main window (titled "Tolvane", or "Tolvane - " and the game's name), or 0.
     XWindow FindWindow()
     {
         XWindow root = DefaultRootWindow(display), rootOut = 0, parent = 0, *children = nullptr;
@@ -154,7 +154,7 @@ struct XClient {
         for (unsigned i = 0; i < count && !found; i++) {
             char *name = nullptr;
             if (FetchName(display, children[i], &name) && name) {
-                if (std::strcmp(name, "Tolvane") == 0)
+                if (std::strcmp(name, "Tolvane") == 0 || std::strncmp(name, "Tolvane - ", 10) == 0)
                     found = children[i];
                 Free(name);
             }
