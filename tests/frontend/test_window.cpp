@@ -22,6 +22,7 @@
 #include "frontend/host_input.h"
 #include "frontend/msglog.h"
 #include "frontend/settings.h"
+#include "frontend/dialogs/netplay_dialog.h"
 #include "frontend/window.h"
 #include "platform/plat_gfx.h"
 #include "platform/plat_input.h"
@@ -197,7 +198,7 @@ TEST_F(WindowTest, ItemsOfFeaturesThisVersionLacksSayWhatIsMissing)
 {
     Game_OpenPath(PROBE.c_str());
     ASSERT_NE(currentGame, nullptr);
-    for (int id : { 141, 142, 151, 203, 204, 320, 321, 322, 323, 324, 326, 327 }) {
+    for (int id : { 141, 142, 151, 203, 204, 320, 321, 322, 324, 326, 327 }) {
         int before = PlatTest_MessageBoxCount();
         PlatTest_ChooseMenu(id);
         Main_PumpMessages();
@@ -205,6 +206,12 @@ TEST_F(WindowTest, ItemsOfFeaturesThisVersionLacksSayWhatIsMissing)
         EXPECT_NE(std::strstr(PlatTest_MessageBoxAt(before)->text, "not available"), nullptr);
     }
     EXPECT_NE(currentGame, nullptr);
+    // Network play has its window.
+    int before = PlatTest_MessageBoxCount();
+    PlatTest_ChooseMenu(MENU_NETPLAY);
+    Main_PumpMessages();
+    EXPECT_EQ(PlatTest_MessageBoxCount(), before);
+    EXPECT_NE(NetDlg_Show(), nullptr);
 }
 
 TEST_F(WindowTest, SettingItemsFlipTheirSettingsAndChecks)
