@@ -38,8 +38,7 @@ static int Input_GameIsVs(void)
     return loadedGame && loadedGame->kind == GAME_KIND_VS;
 }
 
-// Device tables by type number. A row without a GetDevice function names a device the
-// core does not emulate yet: choosing it is refused like an unknown type.
+// Device tables by type number; every row has its GetDevice function.
 struct PortDeviceRow {
     const char *name;
     const PortDeviceOps *(*GetDevice)(int port);
@@ -109,29 +108,11 @@ const char *Input_ExpansionDeviceName(int type)
     return type >= 0 && type < EXP_DEVICE_TYPE_COUNT ? ExpansionDeviceTable[type].name : "";
 }
 
-// Where network play joins the input step and the commands.
-static void Input_NetPlayExchange(uint8_t *pads)
-{
-    NetPlay_Exchange(pads);
-}
-
-// A console command carries no payload.
-static void Input_NetPlaySendCommand(int code)
-{
-    NetPlay_SendCommand(code, 0);
-}
-
 static int Input_CheckPortType(int port, int type)
 {
     if (type < 0 || type >= PORT_DEVICE_TYPE_COUNT) {
         Core_Message("Input: device type %d for port %d is unknown; the port keeps its %s.\n",
                      type, port + 1, Input_PortDeviceName(PortDeviceTypes[port]));
-        return 0;
-    }
-    if (!PortDeviceTable[type].GetDevice) {
-        Core_Message("Input: the %s is not emulated yet; port %d keeps its %s.\n",
-                     PortDeviceTable[type].name, port + 1,
-                     Input_PortDeviceName(PortDeviceTypes[port]));
         return 0;
     }
     return 1;
@@ -143,12 +124,6 @@ static int Input_CheckExpansionType(int type)
         Core_Message("Input: expansion device type %d is unknown; the expansion port keeps "
                      "its %s.\n",
                      type, Input_ExpansionDeviceName(expansionDeviceType));
-        return 0;
-    }
-    if (!ExpansionDeviceTable[type].GetDevice) {
-        Core_Message("Input: the %s is not emulated yet; the expansion port keeps its %s.\n",
-                     ExpansionDeviceTable[type].name,
-                     Input_ExpansionDeviceName(expansionDeviceType));
         return 0;
     }
     return 1;
@@ -188,7 +163,7 @@ void Input_SelectPortDevice(int port)
     if (port < 0 || port > 1)
         return;
     int type = PortDeviceTypes[port];
-    if (type >= 0 && type < PORT_DEVICE_TYPE_COUNT && PortDeviceTable[type].GetDevice)
+    if (type >= 0 && type < PORT_DEVICE_TYPE_COUNT)
         PortDevices[port] = PortDeviceTable[type].GetDevice(port);
     Input_UpdateLineHook();
 }
@@ -196,7 +171,7 @@ void Input_SelectPortDevice(int port)
 void Input_SelectExpansionDevice(void)
 {
     int type = expansionDeviceType;
-    if (type >= 0 && type < EXP_DEVICE_TYPE_COUNT && ExpansionDeviceTable[type].GetDevice)
+    if (type >= 0 && type < EXP_DEVICE_TYPE_COUNT)
         currentExpansionDevice = ExpansionDeviceTable[type].GetDevice();
     Input_UpdateLineHook();
 }
@@ -256,7 +231,7 @@ void Input_StartFrame(void)
     if (Input_GameIsVs() && vsCoinTimer > 0)
         vsCoinTimer--;
     if (NetPlay_IsActive())
-        Input_NetPlayExchange(PadBytes);
+        NetPlay_Exchange(PadBytes);
     Movie_ProcessFrame(PadBytes);
     if (Input_GameIsVs())
         Vs_SwapControllers(&PadBytes[0], &PadBytes[1]);
@@ -370,7 +345,7 @@ void Input_IssueCommand(int code)
 {
     if (NetPlay_IsActive()) {
         // The server returns the command to every player, this one included.
-        Input_NetPlaySendCommand(code);
+        NetPlay_SendCommand(code, 0);        // a console command carries no payload
         return;
     }
     // Reset and power record themselves inside Core_Reset and Core_Power.
