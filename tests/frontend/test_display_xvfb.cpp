@@ -22,73 +22,13 @@
 #include <gtest/gtest.h>
 
 #include "core/host.h"
+#include "support/spawn.h"
 #include "support/testroms.h"
 #include "tools/romrun/romrun.h"
-
-extern char **environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string FindProgram(const char *name)
-{
-    const char *path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return "";
-}
-
-pid_t Spawn(const std::vector<std::string> &args, const std::vector<std::string> &env,
-            int keepFd = -1, const char *outputPath = nullptr)
-{
-    std::vector<char *> argv, envp;
-    for (const std::string &a : args)
-        argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> environment = env;
-    for (char **e = environ; *e; e++)
-        environment.push_back(*e);           // earlier entries win for getenv
-    for (const std::string &e : environment)
-        envp.push_back(const_cast<char *>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (outputPath) {
-        posix_spawn_file_actions_addopen(&actions, 1, outputPath, O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    }
-    (void)keepFd;                            // inherited: the pipe is not close-on-exec
-    pid_t pid = -1;
-    if (posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-void Stop(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 50; i++) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-}
 
 struct Image {
     int w = 0, h = 0;
@@ -214,7 +154,7 @@ TEST(DisplayXvfb, TheGameShowsInTheWindow)
     ASSERT_EQ(pipe(pipeFds), 0);
     pid_t server = Spawn({xvfb, "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
                           "1024x768x24", "-nolisten", "tcp"},
-                         {}, pipeFds[1], (folder / "xvfb.log").c_str());
+                         {}, (folder / "xvfb.log").c_str());   // inherits the pipe
     close(pipeFds[1]);
     ASSERT_GT(server, 0);
     char number[32] = {};
@@ -229,7 +169,7 @@ TEST(DisplayXvfb, TheGameShowsInTheWindow)
     pid_t tolvane = Spawn({copy.string(), game},
                           {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
                            "ASAN_OPTIONS=detect_leaks=0"},
-                          -1, (folder / "tolvane.log").c_str());
+                          (folder / "tolvane.log").c_str());
     EXPECT_GT(tolvane, 0);
 
     double share = 0;
@@ -239,7 +179,7 @@ TEST(DisplayXvfb, TheGameShowsInTheWindow)
     while (tolvane > 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         pid_t grab = Spawn({import, "-display", display, "-window", "root", "-depth", "8", shot},
-                           {}, -1, (folder / "import.log").c_str());
+                           {}, (folder / "import.log").c_str());
         int status = 0;
         if (grab <= 0 || waitpid(grab, &status, 0) != grab || status != 0)
             continue;
