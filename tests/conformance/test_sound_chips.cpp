@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "support/testroms.h"
+#include "support/wav_tone.h"
 #include "tools/romrun/romrun.h"
 
 namespace {
@@ -49,61 +50,6 @@ void PrintTo(const SoundChipRow &row, std::ostream *out)
     *out << row.path;
 }
 
-// The 16-bit mono samples of the WAV file's data chunk.
-std::vector<int16_t> SoundChip_ReadWav(const std::string &path)
-{
-    std::string bytes;
-    std::vector<int16_t> samples;
-    if (!Test_ReadFile(path, &bytes) || bytes.size() < 12)
-        return samples;
-    for (size_t at = 12; at + 8 <= bytes.size();) {
-        uint32_t size;
-        std::memcpy(&size, bytes.data() + at + 4, 4);
-        if (bytes.compare(at, 4, "data") == 0) {
-            size_t count = std::min<size_t>(size, bytes.size() - at - 8) / 2;
-            samples.resize(count);
-            std::memcpy(samples.data(), bytes.data() + at + 8, count * 2);
-            break;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return samples;
-}
-
-struct Tone {
-    double rms;
-    double pitch;                            // rising crossings of the mean per second
-};
-
-Tone SoundChip_Measure(const std::vector<int16_t> &samples, int rate, double from, double to)
-{
-    size_t a = size_t(from * rate), b = std::min(samples.size(), size_t(to * rate));
-    Tone tone{0, 0};
-    if (b <= a)
-        return tone;
-    double mean = 0;
-    for (size_t i = a; i < b; i++)
-        mean += samples[i];
-    mean /= double(b - a);
-    double energy = 0;
-    for (size_t i = a; i < b; i++)
-        energy += (samples[i] - mean) * (samples[i] - mean);
-    tone.rms = std::sqrt(energy / double(b - a));
-    int rises = 0, side = 0;
-    double hysteresis = tone.rms * 0.3;
-    for (size_t i = a; i < b; i++) {
-        double v = samples[i] - mean;
-        if (v > hysteresis) {
-            rises += side < 0;
-            side = 1;
-        } else if (v < -hysteresis) {
-            side = -1;
-        }
-    }
-    tone.pitch = rises * double(rate) / double(b - a);
-    return tone;
-}
-
 class SoundChips : public testing::TestWithParam<SoundChipRow> {};
 
 TEST_P(SoundChips, ChipSoundsAtItsPitchAndLevelAtEveryQuality)
@@ -124,10 +70,10 @@ TEST_P(SoundChips, ChipSoundsAtItsPitchAndLevelAtEveryQuality)
                          std::to_string(quality) + ".wav";
         RomRunResult run = RomRun_Run(options);
         ASSERT_TRUE(run.loaded) << run.error;
-        std::vector<int16_t> samples = SoundChip_ReadWav(options.wavOut);
+        std::vector<int16_t> samples = Wav_Read(options.wavOut);
         ASSERT_GT(samples.size(), size_t(48000 * row.apuTo));
-        Tone chip = SoundChip_Measure(samples, 48000, row.chipFrom, row.chipTo);
-        Tone apu = SoundChip_Measure(samples, 48000, row.apuFrom, row.apuTo);
+        Tone chip = Wav_Measure(samples, 48000, row.chipFrom, row.chipTo);
+        Tone apu = Wav_Measure(samples, 48000, row.apuFrom, row.apuTo);
         ASSERT_GT(chip.rms, 100) << "the chip is silent at quality " << quality;
         EXPECT_NEAR(chip.pitch, row.pitch, row.pitch * 0.01) << "quality " << quality;
         EXPECT_NEAR(apu.pitch, 440.0, 4.4) << "quality " << quality;
