@@ -5,19 +5,16 @@
 #include "core/host.h"
 #include "core/input/input.h"
 #include "core/movie.h"
+#include "core/movie_info.h"
 #include "core/ppu/video.h"
 #include "core/state_slots.h"
 
 int32_t currentCommandRow;
 
-// ---- Movie entry points ---------------------------------------------------------------------
-// Each is the one place where its command joins the movie module.
+// ---- Movie commands ------------------------------------------------------------------------
 
-static void EmuCommand_MovieNextSlot(int direction)
-{
-    Movie_NextSlot(direction);
-}
-
+// From the current movie slot: recording from now, without an author; playback not
+// read-only.
 static void EmuCommand_MovieStartRecording(void)
 {
     Movie_StartRecording(nullptr, 0, nullptr);
@@ -26,21 +23,6 @@ static void EmuCommand_MovieStartRecording(void)
 static void EmuCommand_MovieStartPlayback(void)
 {
     Movie_StartPlayback(nullptr, 0);
-}
-
-static void EmuCommand_MovieToggleReadOnly(void)
-{
-    Movie_ToggleReadOnly();
-}
-
-static void EmuCommand_MovieToggleFrameDisplay(void)
-{
-    Movie_ToggleFrameDisplay();
-}
-
-static void EmuCommand_MovieToggleInputDisplay(void)
-{
-    Movie_ToggleInputDisplay();
 }
 
 // ---- The table -----------------------------------------------------------------------------
@@ -142,9 +124,9 @@ EmuCommand EmuCommandTable[EMU_COMMAND_COUNT] = {
     COMMAND( 82, MOVIE, EmuCommand_ReplayMovie,            "Replay Movie from Slot 8"),
     COMMAND( 83, MOVIE, EmuCommand_ReplayMovie,            "Replay Movie from Slot 9"),
     COMMAND( 84, MOVIE, nullptr,                           "Stop Movie"), // front end
-    COMMAND( 85, MOVIE, EmuCommand_MovieToggleReadOnly,    "Toggle Read-Only"),
-    COMMAND( 86, MOVIE, EmuCommand_MovieToggleFrameDisplay, "Movie Frame Display Toggle"),
-    COMMAND( 87, MISC,  EmuCommand_MovieToggleInputDisplay, "Toggle Input Display"),
+    COMMAND( 85, MOVIE, Movie_ToggleReadOnly,              "Toggle Read-Only"),
+    COMMAND( 86, MOVIE, Movie_ToggleFrameDisplay,          "Movie Frame Display Toggle"),
+    COMMAND( 87, MISC,  Movie_ToggleInputDisplay,          "Toggle Input Display"),
     COMMAND( 88, MISC,  nullptr,                           "Toggle Status Icon"), // front end
     COMMAND( 89, SOUND, nullptr,                           "Sound Mute Toggle"), // front end
     COMMAND( 90, SOUND, EmuCommand_Volume,                 "Sound Volume Up"),
@@ -239,37 +221,50 @@ void EmuCommand_SelectStateSlot(void)
 
 // The "to slot n" rows work in slot n and leave the user's current slot as it was, with
 // no slot bar either way.
+static void EmuCommand_InSlot(int (*select)(int slot, int show), int slot, void (*action)(void))
+{
+    int previous = select(slot, 0);
+    action();
+    select(previous, 0);
+}
+
+static void EmuCommand_SaveCurrentState(void)
+{
+    State_Save(nullptr);
+}
+
+static void EmuCommand_LoadCurrentState(void)
+{
+    State_Load(nullptr);
+}
+
 void EmuCommand_SaveState(void)
 {
     int row = currentCommandRow;
-    if (row == EMU_CMD_SAVE_STATE) {
-        State_Save(nullptr);
-        return;
-    }
-    int previous = State_SelectSlot(row - EMU_CMD_SAVE_STATE_SLOT_0, 0);
-    State_Save(nullptr);
-    State_SelectSlot(previous, 0);
+    if (row == EMU_CMD_SAVE_STATE)
+        EmuCommand_SaveCurrentState();
+    else
+        EmuCommand_InSlot(State_SelectSlot, row - EMU_CMD_SAVE_STATE_SLOT_0,
+                          EmuCommand_SaveCurrentState);
 }
 
 void EmuCommand_LoadState(void)
 {
     int row = currentCommandRow;
-    if (row == EMU_CMD_LOAD_STATE) {
-        State_Load(nullptr);
-        return;
-    }
-    int previous = State_SelectSlot(row - EMU_CMD_LOAD_STATE_SLOT_0, 0);
-    State_Load(nullptr);
-    State_SelectSlot(previous, 0);
+    if (row == EMU_CMD_LOAD_STATE)
+        EmuCommand_LoadCurrentState();
+    else
+        EmuCommand_InSlot(State_SelectSlot, row - EMU_CMD_LOAD_STATE_SLOT_0,
+                          EmuCommand_LoadCurrentState);
 }
 
 void EmuCommand_SelectMovieSlot(void)
 {
     int row = currentCommandRow;
     if (row == EMU_CMD_NEXT_MOVIE_SLOT)
-        EmuCommand_MovieNextSlot(1);
+        Movie_NextSlot(1);
     else if (row == EMU_CMD_PREVIOUS_MOVIE_SLOT)
-        EmuCommand_MovieNextSlot(-1);
+        Movie_NextSlot(-1);
     else
         Movie_SelectSlot(row - EMU_CMD_MOVIE_SLOT_0, 1);
 }
@@ -277,25 +272,21 @@ void EmuCommand_SelectMovieSlot(void)
 void EmuCommand_RecordMovie(void)
 {
     int row = currentCommandRow;
-    if (row == EMU_CMD_RECORD_MOVIE) {
+    if (row == EMU_CMD_RECORD_MOVIE)
         EmuCommand_MovieStartRecording();
-        return;
-    }
-    int previous = Movie_SelectSlot(row - EMU_CMD_RECORD_MOVIE_SLOT_0, 0);
-    EmuCommand_MovieStartRecording();
-    Movie_SelectSlot(previous, 0);
+    else
+        EmuCommand_InSlot(Movie_SelectSlot, row - EMU_CMD_RECORD_MOVIE_SLOT_0,
+                          EmuCommand_MovieStartRecording);
 }
 
 void EmuCommand_ReplayMovie(void)
 {
     int row = currentCommandRow;
-    if (row == EMU_CMD_REPLAY_MOVIE) {
+    if (row == EMU_CMD_REPLAY_MOVIE)
         EmuCommand_MovieStartPlayback();
-        return;
-    }
-    int previous = Movie_SelectSlot(row - EMU_CMD_REPLAY_MOVIE_SLOT_0, 0);
-    EmuCommand_MovieStartPlayback();
-    Movie_SelectSlot(previous, 0);
+    else
+        EmuCommand_InSlot(Movie_SelectSlot, row - EMU_CMD_REPLAY_MOVIE_SLOT_0,
+                          EmuCommand_MovieStartPlayback);
 }
 
 void EmuCommand_Volume(void)
