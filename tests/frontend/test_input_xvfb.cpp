@@ -148,7 +148,12 @@ TEST(InputXvfb, TheMouseAimsAndFiresTheZapperInTheWindow)
     EXPECT_NE(shotWhite.triggerFrames, shotBlack.triggerFrames) << "the click pulled the trigger";
     EXPECT_EQ(shotWhite.light, 1);
 
+    // At exit tolv98.cfg keeps the device the command line chose, for the next run.
     session.Finish();
+    std::string config = session.ReadConfig();
+    const std::string types = std::string("UsrInputType") + '\0' + std::string("\x0C\0\0\0", 4) +
+                              std::string("\x01\0\0\0\x02\0\0\0\0\0\0\0", 12);
+    EXPECT_NE(config.find(types), std::string::npos) << "port 2 is kept as the Zapper";
     if (!HasFailure())
         fs::remove_all(session.folder);
     else
