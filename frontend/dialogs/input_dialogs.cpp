@@ -376,11 +376,11 @@ static const int FAMILY_KEYBOARD_ROWS[][2] = {
 // The Subor keyboard's keys in the order of its key array.
 static const char *const SUBOR_KEYBOARD_NAMES[] = {
     "ESC", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10", "F11", "F12",
-    "NUM LOCK", "`", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "-", "=",
-    "BACKSPACE", "INS", "HOME", "PG UP", "PAUSE", "Num /", "Num *", "Num -",
+    "NUMLK", "`", "1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "-", "=",
+    "BKSP", "INS", "HOME", "PG UP", "PAUSE", "Num /", "Num *", "Num -",
     "TAB", "Q", "W", "E", "R", "T", "Y", "U", "I", "O", "P", "[", "]",
     "ENTER", "DEL", "Key 50", "PG DN", "Num 7", "Num 8", "Num 9", "Num +",
-    "CAPS LOCK", "A", "S", "D", "F", "G", "H", "J", "K", "L", ";", "'",
+    "CAPS", "A", "S", "D", "F", "G", "H", "J", "K", "L", ";", "'",
     "Num 4", "Num 5", "Num 6",
     "SHIFT", "Z", "X", "C", "V", "B", "N", "M", ",", ".", "/", "\\", "UP",
     "Num 1", "Num 2", "Num 3",
@@ -446,7 +446,7 @@ static const PlatDlgTemplate *InputDlg_FindGrid(const char *name)
     if (std::strcmp(name, "SUBORKBDIALOG") == 0)
         return InputDlg_KeyboardTemplate(
             "SUBORKBDIALOG", SUBOR_KEYBOARD_NAMES, SUBOR_KEYBOARD_ROWS,
-            (int)(sizeof SUBOR_KEYBOARD_ROWS / sizeof SUBOR_KEYBOARD_ROWS[0]), 60, nullptr);
+            (int)(sizeof SUBOR_KEYBOARD_ROWS / sizeof SUBOR_KEYBOARD_ROWS[0]), 56, nullptr);
     return nullptr;
 }
 
@@ -615,26 +615,26 @@ intptr_t InputDlg_Proc(PlatDlg *dlg, const PlatDlgEvent *event)
 // clang-format off
 static const PlatControl InputConfigControls[] = {
     // kind             id                             text               x    y    w    h  style
-    { PLAT_CTL_GROUP,   0,                             "Port 1",          8,   8, 344,  62, 0 },
+    { PLAT_CTL_GROUP,   0,                             "Port 1",          8,   8, 384,  62, 0 },
     { PLAT_CTL_COMBO,   INPUTDLG_PORT1_LIST,           "",               16,  30, 160,  22, 0 },
     { PLAT_CTL_BUTTON,  INPUTDLG_PORT1_CONFIGURE,      "Configure",     184,  30,  80,  22, 0 },
-    { PLAT_CTL_STATIC,  INPUTDLG_PORT1_LABEL,          "",              272,  33,  76,  18, 0 },
-    { PLAT_CTL_GROUP,   0,                             "Port 2",          8,  78, 344,  62, 0 },
+    { PLAT_CTL_STATIC,  INPUTDLG_PORT1_LABEL,          "",              272,  33, 116,  18, 0 },
+    { PLAT_CTL_GROUP,   0,                             "Port 2",          8,  78, 384,  62, 0 },
     { PLAT_CTL_COMBO,   INPUTDLG_PORT2_LIST,           "",               16, 100, 160,  22, 0 },
     { PLAT_CTL_BUTTON,  INPUTDLG_PORT2_CONFIGURE,      "Configure",     184, 100,  80,  22, 0 },
-    { PLAT_CTL_STATIC,  INPUTDLG_PORT2_LABEL,          "",              272, 103,  76,  18, 0 },
+    { PLAT_CTL_STATIC,  INPUTDLG_PORT2_LABEL,          "",              272, 103, 116,  18, 0 },
     { PLAT_CTL_GROUP,   0,                             "Famicom Expansion Port",
-                                                                          8, 148, 344,  62, 0 },
+                                                                          8, 148, 384,  62, 0 },
     { PLAT_CTL_COMBO,   INPUTDLG_EXPANSION_LIST,       "",               16, 170, 160,  22, 0 },
     { PLAT_CTL_BUTTON,  INPUTDLG_EXPANSION_CONFIGURE,  "Configure",     184, 170,  80,  22, 0 },
-    { PLAT_CTL_STATIC,  INPUTDLG_EXPANSION_LABEL,      "",              272, 173,  76,  18, 0 },
-    { PLAT_CTL_BUTTON,  INPUTDLG_CLOSE,                "Close",         276, 220,  76,  24, PLAT_CS_DEFAULT },
+    { PLAT_CTL_STATIC,  INPUTDLG_EXPANSION_LABEL,      "",              272, 173, 116,  18, 0 },
+    { PLAT_CTL_BUTTON,  INPUTDLG_CLOSE,                "Close",         316, 220,  76,  24, PLAT_CS_DEFAULT },
 };
 // clang-format on
 
 const PlatDlgTemplate InputConfigTemplate = {
     "INPUTCONFIG", "Input Configuration", InputConfigControls,
-    (int)(sizeof InputConfigControls / sizeof InputConfigControls[0]), 360, 252,
+    (int)(sizeof InputConfigControls / sizeof InputConfigControls[0]), 400, 252,
 };
 
 void InputDlg_Show(PlatDlg *owner)
