@@ -380,6 +380,17 @@ TEST_F(MovieDialogTest, WithTheMovieFolderInTheBaseFolderEachMovieIsListedOnce)
     EXPECT_EQ(listed, (std::vector<std::string>{ "PROBE.qxm", "Browse..." }));
 }
 
+TEST_F(MovieDialogTest, OnPalTheLengthCountsFiftyFramesASecond)
+{
+    WriteFile(dir / "qxs" / "PROBE.qxm", V1Movie(3569, 0, ""));
+    MainWindow_Command(MENU_PAL);
+    ASSERT_NE(Core_GetRenderedLines(nullptr, nullptr), 0);
+    std::string length;
+    PlatTest_OnModal("IDD_REPLAYINP", [&](PlatDlg *d) { length = Text(d, REPLAYDLG_LENGTH); });
+    Command_ReplayMovieFrom();
+    EXPECT_EQ(length, "00:01:11");           // 3569 + 25 frames at 50 a second
+}
+
 TEST_F(MovieDialogTest, OkPlaysTheChosenMovieWithTheReadOnlyChoiceWhichIsKept)
 {
     fs::path path = dir / "qxs" / "PROBE.1.qxm";
