@@ -430,6 +430,23 @@ TEST_F(MovieDialogTest, OkPlaysTheChosenMovieWithTheReadOnlyChoiceWhichIsKept)
     PlatTest_OnModal("IDD_REPLAYINP", [&](PlatDlg *d) { PlatTest_Click(d, MOVIEDLG_CANCEL); });
     Command_ReplayMovieFrom();
     EXPECT_EQ(Movie_GetMode(), 0);
+
+    // A file that cannot be written shows the box ticked and greyed (not as root, who
+    // writes any file).
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+    if (access(path.c_str(), W_OK) != 0) {
+        bool enabled = true;
+        ticked = false;
+        PlatTest_OnModal("IDD_REPLAYINP", [&](PlatDlg *d) {
+            enabled = PlatCtl_IsEnabled(d, REPLAYDLG_READ_ONLY);
+            ticked = PlatCtl_GetCheck(d, REPLAYDLG_READ_ONLY);
+            PlatTest_Click(d, MOVIEDLG_OK);
+        });
+        Command_ReplayMovieFrom();
+        EXPECT_FALSE(enabled);
+        EXPECT_TRUE(ticked);
+        EXPECT_EQ(movieReadOnly, 2);
+    }
 }
 
 TEST_F(MovieDialogTest, ADamagedMovieOrOneOfAnotherGameChangesNothing)
