@@ -18,6 +18,7 @@
 #include "frontend/avi.h"
 #include "frontend/display.h"
 #include "frontend/dialogs/input_dialogs.h"
+#include "frontend/dialogs/movie_dialogs.h"
 #include "frontend/dialogs/netplay_dialog.h"
 #include "frontend/dialogs/settings_dialogs.h"
 #include "frontend/hotkeys.h"
@@ -599,9 +600,9 @@ void MainWindow_Command(int id)
         PlatMenu_SetText(MENU_LOG_SOUND, Snd_LogAs() ? "Stop Sound Logging" : "Log &Sound As...");
         break;
     case MENU_EXIT: Main_RequestExit(); break;
-    case MENU_RECORD_MOVIE: Window_FeatureAbsent("Recording a movie"); break;
-    case MENU_REPLAY_MOVIE: Window_FeatureAbsent("Replaying a movie"); break;
-    case MENU_STOP_MOVIE: Movie_Stop(); break;
+    case MENU_RECORD_MOVIE: Command_RecordMovieTo(); break;
+    case MENU_REPLAY_MOVIE: Command_ReplayMovieFrom(); break;
+    case MENU_STOP_MOVIE: Command_StopMovie(); break;
     case MENU_RECORD_AVI: Window_FeatureAbsent("Recording AVI video"); break;
     case MENU_STOP_AVI: Window_FeatureAbsent("Recording AVI video"); break;
     case MENU_RESET: Input_IssueReset(); break;
