@@ -89,8 +89,12 @@ protected:
 
 TEST_F(CheatTest, FileLinesReadAndWriteBack)
 {
-    LoadText("SC:0300:05:02:Lives\n0300:05:x\nzz\n:0a01:7f:Hidden energy\r\n");
+    headlessHost.messages.clear();
+    LoadText("SC:0300:05:02:Lives\n0300:05:x\nzz\n:0a01:7f:Hidden energy\r\n\n");
     ASSERT_EQ(Cheat_Count(), 3);
+    // The damaged line is said in the log; the blank last line is not.
+    EXPECT_EQ(headlessHost.messages,
+              "Cheats: line 3 of the cheat file is not a cheat and was skipped.\n");
     const char *name;
     uint32_t address;
     uint8_t value;
@@ -374,6 +378,19 @@ TEST_F(CheatTest, GameGenieImageErrors)
     EXPECT_EQ(GameGenieRom[4095], 'p');
     EXPECT_EQ(GameGenieRom[4096 + 3 * 256 + 255], 't');
     gameGenieMode = 0;
+}
+
+TEST_F(CheatTest, WithoutTheImageTheGameRunsWithoutTheDevice)
+{
+    TestRig_Close();
+    coreSettings.gameGenieEnabled = 1;
+    headlessHost.errors.clear();
+    ASSERT_TRUE(TestRig_LoadImage(game));
+    ASSERT_EQ(headlessHost.errors.size(), 1u);
+    EXPECT_EQ(headlessHost.errors[0], "Error opening Game Genie ROM image!");
+    EXPECT_EQ(gameGenieMode, 0);
+    TestRigResult result = TestRig_RunUntilResult(30);
+    EXPECT_EQ(result.status, 0) << TestRig_Describe(result);
 }
 
 TEST_F(CheatTest, StandInDeviceEntersCodesAndStartsTheGame)
