@@ -17,6 +17,7 @@
 #include "frontend/app.h"
 #include "frontend/avi.h"
 #include "frontend/display.h"
+#include "frontend/dialogs/cheats_dialog.h"
 #include "frontend/dialogs/netplay_dialog.h"
 #include "frontend/dialogs/settings_dialogs.h"
 #include "frontend/hotkeys.h"
@@ -606,7 +607,7 @@ void MainWindow_Command(int id)
     case MENU_RESET: Input_IssueReset(); break;
     case MENU_POWER: Input_IssuePower(); break;
     case MENU_DEBUGGER: Window_FeatureAbsent("The debugger"); break;
-    case MENU_CHEATS: Window_FeatureAbsent("The cheats dialog"); break;
+    case MENU_CHEATS: CheatDlg_Show(nullptr); break;
     case MENU_HIDE_MENU: MainWindow_ToggleMenu(); break;
     case MENU_BACKGROUND:
         eoptions ^= EOPT_BACKGROUND;
