@@ -69,8 +69,7 @@ static bool CheatFile_Same(const std::vector<CheatCopy> &a, const std::vector<Ch
     return true;
 }
 
-// The console's RAM and the bus under the cheats: every address reads a byte of its own.
-static uint8_t *cheatRam;
+// The bus under the cheats: every address reads a byte of its own.
 static uint8_t CheatFile_Read(uint32_t address)
 {
     return uint8_t(address * 7 + 3);
@@ -113,11 +112,12 @@ int Fuzz_CheatFile(const uint8_t *data, size_t size)
 
     // 2 KiB of console RAM at $0000, nothing else cheatable.
     static uint8_t ram[2048];
-    cheatRam = ram;
     std::memset(ram, 0, sizeof ram);
     Cheat_ClearRamMap();
-    Cheat_AddRamPages(2, 0x0000, cheatRam);
-    Bus_MapReader(0x0000, 0xFFFF, CheatFile_Read);
+    Cheat_AddRamPages(2, 0x0000, ram);
+    // Once: every input puts back the handlers it hooked (checked at its end).
+    static bool mapped = (Bus_MapReader(0x0000, 0xFFFF, CheatFile_Read), true);
+    (void)mapped;
 
     const char *path = Fuzz_MemoryFile(0, data, size);
     if (!path)
@@ -137,17 +137,16 @@ int Fuzz_CheatFile(const uint8_t *data, size_t size)
 
     // RAM patches: the later cheat of an address wins, and only the RAM pages are written.
     Cheat_ApplyRamPatches();
+    std::vector<bool> patched(sizeof ram);
     for (size_t i = first.size(); i-- > 0;) {
         const CheatCopy &c = first[i];
-        if (!c.enabled || c.substitute || c.address >= 0x0800)
+        if (!c.enabled || c.substitute || c.address >= sizeof ram || patched[c.address])
             continue;
-        bool later = false;
-        for (size_t j = i + 1; j < first.size(); j++)
-            later = later || (first[j].address == c.address && first[j].enabled &&
-                              !first[j].substitute);
-        if (!later)
-            CheatFile_Check(ram[c.address] == c.value, "a RAM patch stores its value");
+        patched[c.address] = true;           // the last cheat of the address
+        CheatFile_Check(ram[c.address] == c.value, "a RAM patch stores its value");
     }
+    for (size_t a = 0; a < sizeof ram; a++)
+        CheatFile_Check(patched[a] || ram[a] == 0, "no other RAM is written");
 
     // Substitutions: the first enabled substitute of an address answers its reads.
     int substituted = 0;
