@@ -74,7 +74,7 @@ static const PlatControl CheatDlgControls[] = {
     { PLAT_CTL_BUTTON,    CHEATDLG_ADD_GENIE,   "Add Game Genie",        384, 382, 228,  26, 0 },
     { PLAT_CTL_STATIC,    0,
       "To add a Game Genie code, type the code into the \"Name\" field, and hit \"Add Game Genie\".",
-                                                                           8, 430, 604,  20, 0 },
+                                                                           8, 426, 500,  36, 0 },
     { PLAT_CTL_BUTTON,    CHEATDLG_CLOSE,       "Close",                 520, 456,  92,  26, 0 },
 };
 // clang-format on
