@@ -131,6 +131,16 @@ TEST_F(CheatTest, NamesNeverBreakALine)
     LoadText(text + text);
     EXPECT_EQ(Cheat_Count(), 4);
     Cheat_SaveFile(nullptr, 1);
+    // A line longer than a line holds keeps its cheat, with its name cut, and says so.
+    headlessHost.messages.clear();
+    LoadText("0300:05:" + longName + "\n0301:06:next\n");
+    ASSERT_EQ(Cheat_Count(), 2);
+    const char *name;
+    ASSERT_TRUE(Cheat_Get(0, &name, nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_LT(std::strlen(name), 2048u);
+    EXPECT_EQ(headlessHost.messages, "Cheats: line 1 of the cheat file is longer than 2047 "
+                                     "characters; its name was cut.\n");
+    Cheat_SaveFile(nullptr, 1);
 }
 
 TEST_F(CheatTest, ListOperationsAndBadIndexes)
