@@ -17,6 +17,7 @@
 #include "frontend/app.h"
 #include "frontend/avi.h"
 #include "frontend/display.h"
+#include "frontend/dialogs/cheats_dialog.h"
 #include "frontend/dialogs/input_dialogs.h"
 #include "frontend/dialogs/movie_dialogs.h"
 #include "frontend/dialogs/netplay_dialog.h"
@@ -608,7 +609,7 @@ void MainWindow_Command(int id)
     case MENU_RESET: Input_IssueReset(); break;
     case MENU_POWER: Input_IssuePower(); break;
     case MENU_DEBUGGER: Window_FeatureAbsent("The debugger"); break;
-    case MENU_CHEATS: Window_FeatureAbsent("The cheats dialog"); break;
+    case MENU_CHEATS: CheatDlg_Show(nullptr); break;
     case MENU_HIDE_MENU: MainWindow_ToggleMenu(); break;
     case MENU_BACKGROUND:
         eoptions ^= EOPT_BACKGROUND;
