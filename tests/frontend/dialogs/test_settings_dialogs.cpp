@@ -382,6 +382,46 @@ TEST_F(SettingsDialogs, VideoDialogClampsTheDrawnLines)
     }
 }
 
+// Each windowed filter chosen in the dialog is the one the window then shows: a picture
+// the filter's factor larger, each filter drawing a diagonal edge its own way.
+TEST_F(SettingsDialogs, VideoDialogFilterChoiceReachesTheWindowedPicture)
+{
+    std::vector<uint8_t> frame(256 * 256, 0x80);
+    for (int y = 0; y < 240; y++)
+        for (int x = y; x < 256; x++)
+            frame[y * 256 + x] = 0x81;       // a staircase edge
+    Display_SetPaletteEntry(0x80, 0x10, 0x20, 0x30);
+    Display_SetPaletteEntry(0x81, 0xF0, 0xE0, 0xD0);
+    std::vector<std::vector<uint32_t>> pictures;
+    for (int filter = 0; filter < FILTER_COUNT; filter++) {
+        SCOPED_TRACE(filter);
+        RunModal(MENU_VIDEO, "VIDEOCONFIG", [filter](PlatDlg *dlg) {
+            PlatTest_Select(dlg, VIDEODLG_WIN_FILTER, filter, PLAT_N_SELENDOK);
+            PlatTest_Type(dlg, VIDEODLG_MUL_X, "3");
+            PlatTest_Type(dlg, VIDEODLG_MUL_Y, "3");
+            PlatTest_Click(dlg, SETDLG_CLOSE);
+        });
+        ASSERT_EQ(Display_ActiveFilter(), filter);
+        Display_BlitFrame(frame.data());
+        PlatEvent event;
+        while (Plat_PollEvent(&event)) {
+        }
+        PlatGfx_Present();
+        const uint32_t *rgb = nullptr;
+        int w = 0, h = 0;
+        PlatTest_Screen(&rgb, &w, &h);
+        ASSERT_NE(rgb, nullptr);
+        ASSERT_EQ(w, 768);
+        ASSERT_EQ(h, 672);
+        pictures.emplace_back(rgb, rgb + (size_t)w * h);
+        EXPECT_EQ(pictures.back()[0], 0x102030u);
+        EXPECT_EQ(pictures.back()[767], 0xF0E0D0u);
+    }
+    for (int a = 0; a < FILTER_COUNT; a++)
+        for (int b = a + 1; b < FILTER_COUNT; b++)
+            EXPECT_NE(pictures[a], pictures[b]) << "filters " << a << " and " << b;
+}
+
 // A custom mode the display cannot use is reported when it is set up, and the program
 // stays in its window.
 TEST_F(SettingsDialogs, VideoDialogCustomModeThatCannotWorkFallsBackToTheWindow)
