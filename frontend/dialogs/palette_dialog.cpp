@@ -17,22 +17,22 @@ PlatDlg *paletteDlgWindow;
 // clang-format off
 static const PlatControl PaletteDlgControls[] = {
     // kind              id                   text                          x    y    w    h  style
-    { PLAT_CTL_GROUP,    0,                   "NTSC Color Emulation",       8,   8, 284, 132, 0 },
-    { PLAT_CTL_CHECK,    PALDLG_NTSC_ENABLED, "Enabled",                   16,  28, 200,  20, 0 },
-    { PLAT_CTL_STATIC,   0,                   "Tint",                      16,  58,  40,  20, 0 },
-    { PLAT_CTL_TRACKBAR, PALDLG_TINT,         "",                          60,  56, 224,  24, 0 },
-    { PLAT_CTL_STATIC,   0,                   "Hue",                       16,  96,  40,  20, 0 },
-    { PLAT_CTL_TRACKBAR, PALDLG_HUE,          "",                          60,  94, 224,  24, 0 },
-    { PLAT_CTL_GROUP,    0,                   "Custom Palette",             8, 148, 284,  68, 0 },
-    { PLAT_CTL_BUTTON,   PALDLG_LOAD,         "&Load Palette...",          16, 172, 128,  26, 0 },
-    { PLAT_CTL_BUTTON,   PALDLG_RESET,        "&Reset to Default Palette", 150, 172, 134,  26, 0 },
-    { PLAT_CTL_BUTTON,   SETDLG_CLOSE,        "Close",                    216, 226,  76,  24, PLAT_CS_DEFAULT },
+    { PLAT_CTL_GROUP,    0,                   "NTSC Color Emulation",       8,   8, 344, 132, 0 },
+    { PLAT_CTL_CHECK,    PALDLG_NTSC_ENABLED, "Enabled",                   20,  30, 200,  20, 0 },
+    { PLAT_CTL_STATIC,   0,                   "Tint",                      20,  60,  40,  20, 0 },
+    { PLAT_CTL_TRACKBAR, PALDLG_TINT,         "",                          64,  58, 276,  24, 0 },
+    { PLAT_CTL_STATIC,   0,                   "Hue",                       20,  98,  40,  20, 0 },
+    { PLAT_CTL_TRACKBAR, PALDLG_HUE,          "",                          64,  96, 276,  24, 0 },
+    { PLAT_CTL_GROUP,    0,                   "Custom Palette",             8, 148, 344,  68, 0 },
+    { PLAT_CTL_BUTTON,   PALDLG_LOAD,         "&Load Palette...",          20, 174, 140,  26, 0 },
+    { PLAT_CTL_BUTTON,   PALDLG_RESET,        "&Reset to Default Palette", 166, 174, 178,  26, 0 },
+    { PLAT_CTL_BUTTON,   SETDLG_CLOSE,        "Close",                    276, 226,  76,  24, PLAT_CS_DEFAULT },
 };
 // clang-format on
 
 const PlatDlgTemplate PaletteDlgTemplate = {
     "PALCONFIG", "Palette Configuration", PaletteDlgControls,
-    (int)(sizeof PaletteDlgControls / sizeof PaletteDlgControls[0]), 300, 258,
+    (int)(sizeof PaletteDlgControls / sizeof PaletteDlgControls[0]), 360, 258,
 };
 
 PlatDlg *PaletteDlg_Show(void)

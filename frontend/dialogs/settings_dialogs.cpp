@@ -145,15 +145,15 @@ static void SettingBoxes_Store(const PlatDlg *dlg, const SettingBox *boxes, int 
 // clang-format off
 static const PlatControl TimingDlgControls[] = {
     // kind            id                       text                                                      x    y    w    h  style
-    { PLAT_CTL_CHECK,  TIMINGDLG_NO_THROTTLE,   "Disable speed throttling used when sound is disabled.", 10,  10, 380,  20, 0 },
-    { PLAT_CTL_CHECK,  TIMINGDLG_HIGH_PRIORITY, "Set high-priority thread.",                              10,  36, 380,  20, 0 },
-    { PLAT_CTL_BUTTON, SETDLG_CLOSE,            "Close",                                                 314,  70,  76,  24, PLAT_CS_DEFAULT },
+    { PLAT_CTL_CHECK,  TIMINGDLG_NO_THROTTLE,   "Disable speed throttling used when sound is disabled.", 10,  10, 420,  20, 0 },
+    { PLAT_CTL_CHECK,  TIMINGDLG_HIGH_PRIORITY, "Set high-priority thread.",                              10,  36, 420,  20, 0 },
+    { PLAT_CTL_BUTTON, SETDLG_CLOSE,            "Close",                                                 354,  70,  76,  24, PLAT_CS_DEFAULT },
 };
 // clang-format on
 
 const PlatDlgTemplate TimingDlgTemplate = {
     "TIMINGCONFIG", "Timing Configuration", TimingDlgControls,
-    (int)(sizeof TimingDlgControls / sizeof TimingDlgControls[0]), 400, 104,
+    (int)(sizeof TimingDlgControls / sizeof TimingDlgControls[0]), 440, 104,
 };
 
 static const SettingBox TIMING_BOXES[] = {
@@ -193,17 +193,17 @@ void TimingDlg_Show(void)
 // clang-format off
 static const PlatControl GuiDlgControls[] = {
     // kind            id                        text                                               x    y    w    h  style
-    { PLAT_CTL_CHECK,  GUIDLG_OPEN_AT_START,     "Load \"File Open\" dialog when Tolvane starts.", 10,  10, 380,  20, 0 },
-    { PLAT_CTL_CHECK,  GUIDLG_HIDE_MENU_ON_LOAD, "Automatically hide menu on game load.",          10,  36, 380,  20, 0 },
-    { PLAT_CTL_CHECK,  GUIDLG_CONFIRM_EXIT,      "Ask confirmation on exit attempt.",              10,  62, 380,  20, 0 },
-    { PLAT_CTL_CHECK,  GUIDLG_BLOCK_SCREENSAVER, "Disable screen saver while game is loaded.",     10,  88, 380,  20, 0 },
-    { PLAT_CTL_BUTTON, SETDLG_CLOSE,             "Close",                                          314, 122,  76,  24, PLAT_CS_DEFAULT },
+    { PLAT_CTL_CHECK,  GUIDLG_OPEN_AT_START,     "Load \"File Open\" dialog when Tolvane starts.", 10,  10, 420,  20, 0 },
+    { PLAT_CTL_CHECK,  GUIDLG_HIDE_MENU_ON_LOAD, "Automatically hide menu on game load.",          10,  36, 420,  20, 0 },
+    { PLAT_CTL_CHECK,  GUIDLG_CONFIRM_EXIT,      "Ask confirmation on exit attempt.",              10,  62, 420,  20, 0 },
+    { PLAT_CTL_CHECK,  GUIDLG_BLOCK_SCREENSAVER, "Disable screen saver while game is loaded.",     10,  88, 420,  20, 0 },
+    { PLAT_CTL_BUTTON, SETDLG_CLOSE,             "Close",                                          354, 122,  76,  24, PLAT_CS_DEFAULT },
 };
 // clang-format on
 
 const PlatDlgTemplate GuiDlgTemplate = {
     "GUICONFIG", "GUI Configuration", GuiDlgControls,
-    (int)(sizeof GuiDlgControls / sizeof GuiDlgControls[0]), 400, 156,
+    (int)(sizeof GuiDlgControls / sizeof GuiDlgControls[0]), 440, 156,
 };
 
 static const SettingBox GUI_BOXES[] = {
