@@ -17,6 +17,9 @@
 #include "frontend/app.h"
 #include "frontend/avi.h"
 #include "frontend/display.h"
+#include "frontend/dialogs/cheats_dialog.h"
+#include "frontend/dialogs/input_dialogs.h"
+#include "frontend/dialogs/movie_dialogs.h"
 #include "frontend/dialogs/netplay_dialog.h"
 #include "frontend/dialogs/settings_dialogs.h"
 #include "frontend/hotkeys.h"
@@ -598,15 +601,15 @@ void MainWindow_Command(int id)
         PlatMenu_SetText(MENU_LOG_SOUND, Snd_LogAs() ? "Stop Sound Logging" : "Log &Sound As...");
         break;
     case MENU_EXIT: Main_RequestExit(); break;
-    case MENU_RECORD_MOVIE: Window_FeatureAbsent("Recording a movie"); break;
-    case MENU_REPLAY_MOVIE: Window_FeatureAbsent("Replaying a movie"); break;
-    case MENU_STOP_MOVIE: Movie_Stop(); break;
+    case MENU_RECORD_MOVIE: Command_RecordMovieTo(); break;
+    case MENU_REPLAY_MOVIE: Command_ReplayMovieFrom(); break;
+    case MENU_STOP_MOVIE: Command_StopMovie(); break;
     case MENU_RECORD_AVI: Window_FeatureAbsent("Recording AVI video"); break;
     case MENU_STOP_AVI: Window_FeatureAbsent("Recording AVI video"); break;
     case MENU_RESET: Input_IssueReset(); break;
     case MENU_POWER: Input_IssuePower(); break;
     case MENU_DEBUGGER: Window_FeatureAbsent("The debugger"); break;
-    case MENU_CHEATS: Window_FeatureAbsent("The cheats dialog"); break;
+    case MENU_CHEATS: CheatDlg_Show(nullptr); break;
     case MENU_HIDE_MENU: MainWindow_ToggleMenu(); break;
     case MENU_BACKGROUND:
         eoptions ^= EOPT_BACKGROUND;
@@ -635,7 +638,10 @@ void MainWindow_Command(int id)
         Snd_Silence();
         DirDlg_Show();
         break;
-    case MENU_INPUT: Window_FeatureAbsent("The input configuration dialog"); break;
+    case MENU_INPUT:
+        Snd_Silence();
+        InputDlg_Show(nullptr);
+        break;
     case MENU_TIMING:
         TimingDlg_Show();
         Timing_ApplyPriority();
