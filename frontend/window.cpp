@@ -634,25 +634,33 @@ void MainWindow_Command(int id)
         Main_UpdateDrawnLines();
         MainWindow_ApplySize();
         break;
-    case MENU_DIRECTORIES: Window_FeatureAbsent("The directories dialog"); break;
+    case MENU_DIRECTORIES:
+        Snd_Silence();
+        DirDlg_Show();
+        break;
     case MENU_INPUT:
         Snd_Silence();
         InputDlg_Show(nullptr);
         break;
-    case MENU_TIMING: Window_FeatureAbsent("The timing dialog"); break;
+    case MENU_TIMING:
+        TimingDlg_Show();
+        Timing_ApplyPriority();
+        break;
     case MENU_NETPLAY: NetDlg_Show(); break;
-    case MENU_PALETTE: Window_FeatureAbsent("The palette dialog"); break;
+    case MENU_PALETTE:
+        Snd_Silence();
+        PaletteDlg_Show();
+        break;
     case MENU_SOUND:
         Snd_Silence();
         SoundDlg_Show();
         break;
-    case MENU_VIDEO:
-        if (!DisplayConfigDialogHook)
-            Window_FeatureAbsent("The video dialog");
-        else
-            Display_ShowConfigDialog();
+    case MENU_VIDEO: Display_ShowConfigDialog(); break;
+    case MENU_GUI:
+        Snd_Silence();
+        GuiDlg_Show();
+        Window_UpdateScreenSaver();
         break;
-    case MENU_GUI: Window_FeatureAbsent("The GUI dialog"); break;
     case MENU_HOTKEYS: Hotkey_ShowMapDialog(); break;
     case MENU_ABOUT:
         Snd_Silence();
