@@ -196,17 +196,28 @@ void Menu_UpdateChecks(void)
 
 // While the debugger holds a frame the items that would load a game or a state, power,
 // reset or switch the video system under the half-run instruction are greyed (Close
-// stays: the game closes when the frame has ended).
+// stays: the game closes when the frame has ended); afterwards they come back as the
+// game and the recent lists have them.
+static const int DEBUGGER_HELD_ITEMS[] = {
+    MENU_OPEN, MENU_RECENT_FILES, MENU_RECENT_DIRS, MENU_LOAD_STATE_FROM, MENU_SAVE_STATE_AS,
+    MENU_RECORD_MOVIE, MENU_REPLAY_MOVIE, MENU_RESET, MENU_POWER, MENU_PAL,
+};
+static bool menuGreyedForDebugger;
+
 static void Menu_EnableForDebugger(void)
 {
     bool held = Debug_IsHoldingFrame() != 0;
-    PlatMenu_Enable(MENU_OPEN, !held);
-    PlatMenu_Enable(MENU_RECENT_FILES, !held && rfiles[0]);
-    PlatMenu_Enable(MENU_RECENT_DIRS, !held && rdirs[0]);
-    for (int id : { MENU_LOAD_STATE_FROM, MENU_SAVE_STATE_AS, MENU_RECORD_MOVIE,
-                    MENU_REPLAY_MOVIE, MENU_RESET, MENU_POWER })
-        PlatMenu_Enable(id, !held && currentGame);
-    PlatMenu_Enable(MENU_PAL, !held);
+    if (held) {
+        for (int id : DEBUGGER_HELD_ITEMS)
+            PlatMenu_Enable(id, false);
+    } else if (menuGreyedForDebugger) {
+        PlatMenu_Enable(MENU_OPEN, true);
+        PlatMenu_Enable(MENU_RECENT_FILES, rfiles[0] != nullptr);
+        PlatMenu_Enable(MENU_RECENT_DIRS, rdirs[0] != nullptr);
+        PlatMenu_Enable(MENU_PAL, true);
+        Menu_EnableGameItems(currentGame);
+    }
+    menuGreyedForDebugger = held;
 }
 
 // The menu loop begins: the ring is silenced, the stop items follow what runs.
