@@ -110,31 +110,45 @@ TEST(DebuggerXvfb, ABreakpointSetInTheWindowStopsTheGameAndTheScreenShowsIt)
     const int bar = 19;
 
     // NES > Debugger...: Alt+N opens the popup (found as what changed below the bar), and
-    // last line is the item (Reset, Power, a separator, Cheats..., Debugger...).
+    // its last line is the item (Reset, Power, a separator, Cheats..., Debugger...).
     XvfbImage before, screen;
     ASSERT_TRUE(session.Grab(&before));
-    session.Focus(main);
-    x.Tap({ XK_ALT_L, 'n' });
-    Sleep(500);
-    ASSERT_TRUE(session.Grab(&screen));
-    int px0 = screen.w, py0 = screen.h, px1 = -1, py1 = -1;
-    for (int y = wy + bar + 1; y < screen.h; y++)
-        for (int x0 = 0; x0 < screen.w; x0++)
-            if (screen.At(x0, y) != before.At(x0, y)) {
-                px0 = std::min(px0, x0);
-                py0 = std::min(py0, y);
-                px1 = std::max(px1, x0);
-                py1 = std::max(py1, y);
-            }
-    ASSERT_GT(px1, px0) << "the NES menu did not open (screenshot " << session.shot << ")";
-    std::vector<int> lines = TextLines(screen, px0 + 2, py0 + 2, px1 - 2, py1 - 2);
-    ASSERT_GE(lines.size(), 4u) << "the NES menu's items (screenshot " << session.shot << ")";
+    int px0 = 0, py0 = 0, px1 = -1, py1 = -1;
+    std::vector<int> lines;
+    auto popupShown = [&] {
+        if (!session.Grab(&screen))
+            return false;
+        px0 = screen.w, py0 = screen.h, px1 = -1, py1 = -1;
+        for (int y = wy + bar + 1; y < screen.h; y++)
+            for (int x0 = 0; x0 < screen.w; x0++)
+                if (screen.At(x0, y) != before.At(x0, y)) {
+                    px0 = std::min(px0, x0);
+                    py0 = std::min(py0, y);
+                    px1 = std::max(px1, x0);
+                    py1 = std::max(py1, y);
+                }
+        lines = px1 > px0 ? TextLines(screen, px0 + 2, py0 + 2, px1 - 2, py1 - 2)
+                          : std::vector<int>();
+        return lines.size() >= 4;
+    };
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; attempt++) {
+        session.Focus(main);
+        x.Tap({ XK_ALT_L, 'n' });
+        opened = session.WaitFor(popupShown, 3);
+    }
+    ASSERT_TRUE(opened) << "the NES menu's items (screenshot " << session.shot << ")";
     x.Click(px0 + 20, lines.back() + 4);
-    XWindow dbg = session.WaitForTitled("Debugger", 10);
-    ASSERT_NE(dbg, 0u) << "the Debugger window (screenshot " << session.shot << ", output "
-                       << session.log << ")";
-    Sleep(700);
+    // The window, once it is shown at its size (the template's 600 x 478 and the padding).
+    XWindow dbg = 0;
     int dx = 0, dy = 0, dw = 0, dh = 0;
+    bool shown = session.WaitFor([&] {
+        dbg = x.FindTitled("Debugger");
+        return dbg && x.Geometry(dbg, &dx, &dy, &dw, &dh) && dw >= 600 && dh >= 478;
+    }, 10);
+    ASSERT_TRUE(shown) << "the Debugger window (" << dw << " x " << dh << "; screenshot "
+                       << session.shot << ", output " << session.log << ")";
+    Sleep(700);
     ASSERT_TRUE(x.Geometry(dbg, &dx, &dy, &dw, &dh));
     auto at = [&](int cx, int cy, int w, int h) {
         return std::pair<int, int>(dx + PAD + cx + w / 2, dy + PAD + cy + h / 2);
