@@ -11,6 +11,7 @@
 #include "core/driver.h"
 #include "core/movie.h"
 #include "frontend/app.h"
+#include "frontend/dialogs/movie_dialogs.h"
 #include "frontend/keyboard_joysticks.h"
 #include "frontend/msglog.h"
 #include "frontend/pacing.h"
@@ -252,8 +253,8 @@ void Hotkey_InstallCommands(void)
     functions.turboOff = Hotkey_TurboOff;
     functions.saveStateAs = Command_SaveStateAs;
     functions.loadStateFrom = Command_LoadStateFrom;
-    functions.recordMovieTo = Hotkey_CommandAbsent;      // the movie dialogs
-    functions.replayMovieFrom = Hotkey_CommandAbsent;
+    functions.recordMovieTo = Command_RecordMovieTo;
+    functions.replayMovieFrom = Command_ReplayMovieFrom;
     functions.stopMovie = Movie_Stop;
     functions.toggleStatusIcon = Command_ToggleStatusIcon;
     functions.toggleMute = Snd_ToggleMute;
