@@ -205,6 +205,13 @@ TEST_F(DebuggerTest, AWriteBreakpointStopsBeforeTheWriteWithTheRegistersShown)
     // A second breakpoint on the same store: the instruction still stops once.
     AddBreakpoint("02FF", "0301", false, true, false);
     EXPECT_STREQ(PlatList_GetText(dbg, DBG_BREAKPOINTS, 1), " W  $02ff - $0301");
+    // A third one, deleted again through its selected row.
+    AddBreakpoint("8000", "FFFF", true, false, true);
+    EXPECT_STREQ(PlatList_GetText(dbg, DBG_BREAKPOINTS, 2), "R P $8000 - $ffff");
+    ASSERT_TRUE(PlatTest_Select(dbg, DBG_BREAKPOINTS, 2, PLAT_N_SELCHANGE));
+    ASSERT_TRUE(PlatTest_Click(dbg, DBG_BP_DELETE));
+    EXPECT_EQ(PlatList_Count(dbg, DBG_BREAKPOINTS), 2);
+    EXPECT_FALSE(Debug_GetBreakpoint(2, nullptr, nullptr, nullptr, nullptr));
 
     struct Stop {
         std::string pc, a, x, y, sp, p, line;
