@@ -350,6 +350,7 @@ static void App_RunLoop(void)
                 Driver_UpdateFrame(pixels, samples, count);
                 if (AppFrameHook)
                     AppFrameHook();
+                Game_FinishDeferredClose();  // a Close chosen while the debugger held it
                 if (exitRequested && currentGame) {
                     Core_Close();            // an exit asked for while the debugger held it
                     currentGame = nullptr;

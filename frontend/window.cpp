@@ -18,6 +18,7 @@
 #include "frontend/avi.h"
 #include "frontend/display.h"
 #include "frontend/dialogs/cheats_dialog.h"
+#include "frontend/dialogs/debugger.h"
 #include "frontend/dialogs/input_dialogs.h"
 #include "frontend/dialogs/movie_dialogs.h"
 #include "frontend/dialogs/netplay_dialog.h"
@@ -196,10 +197,37 @@ void Menu_UpdateChecks(void)
     PlatMenu_Check(MENU_BACKGROUND, (eoptions & EOPT_BACKGROUND) != 0);
 }
 
+// While the debugger holds a frame the items that would load a game or a state, power,
+// reset or switch the video system under the half-run instruction are greyed (Close
+// stays: the game closes when the frame has ended); afterwards they come back as the
+// game and the recent lists have them.
+static const int DEBUGGER_HELD_ITEMS[] = {
+    MENU_OPEN, MENU_RECENT_FILES, MENU_RECENT_DIRS, MENU_LOAD_STATE_FROM, MENU_SAVE_STATE_AS,
+    MENU_RECORD_MOVIE, MENU_REPLAY_MOVIE, MENU_RESET, MENU_POWER, MENU_PAL,
+};
+static bool menuGreyedForDebugger;
+
+static void Menu_EnableForDebugger(void)
+{
+    bool held = Debug_IsHoldingFrame() != 0;
+    if (held) {
+        for (int id : DEBUGGER_HELD_ITEMS)
+            PlatMenu_Enable(id, false);
+    } else if (menuGreyedForDebugger) {
+        PlatMenu_Enable(MENU_OPEN, true);
+        PlatMenu_Enable(MENU_RECENT_FILES, rfiles[0] != nullptr);
+        PlatMenu_Enable(MENU_RECENT_DIRS, rdirs[0] != nullptr);
+        PlatMenu_Enable(MENU_PAL, true);
+        Menu_EnableGameItems(currentGame);
+    }
+    menuGreyedForDebugger = held;
+}
+
 // The menu loop begins: the ring is silenced, the stop items follow what runs.
 static void Menu_LoopEntered(void)
 {
     Snd_Silence();
+    Menu_EnableForDebugger();
     PlatMenu_Enable(MENU_STOP_MOVIE, currentGame && Movie_GetMode() != 0);
     PlatMenu_Enable(MENU_STOP_AVI, currentGame && Avi_IsCapturing());
 }
@@ -485,15 +513,34 @@ void Game_ShowOpenDialog(const char *folder)
     Game_OpenPath(path);
 }
 
+// Close chosen while the debugger held a frame: done when the frame has ended.
+static int gameCloseDeferred;
+
 static void Game_Close(void)
 {
-    if (!currentGame || Window_RefuseWhileDebugging("Closing the game"))
+    if (!currentGame)
         return;
+    DebugWindows_CloseAll();
+    if (Debug_IsHoldingFrame()) {
+        // With the debugger's windows gone the frame runs out; the game closes after it.
+        gameCloseDeferred = 1;
+        MsgLog_Add("The game will be closed when the debugger has let the frame finish.", 1);
+        return;
+    }
+    gameCloseDeferred = 0;
     Core_Close();
     currentGame = nullptr;
     Menu_EnableGameItems(nullptr);
     MainWindow_UpdateTitle();
     Window_UpdateScreenSaver();
+}
+
+void Game_FinishDeferredClose(void)
+{
+    if (!gameCloseDeferred || Debug_IsHoldingFrame())
+        return;
+    gameCloseDeferred = 0;
+    Game_Close();
 }
 
 // ---- States in named files --------------------------------------------------------------------
@@ -608,7 +655,7 @@ void MainWindow_Command(int id)
     case MENU_STOP_AVI: Window_FeatureAbsent("Recording AVI video"); break;
     case MENU_RESET: Input_IssueReset(); break;
     case MENU_POWER: Input_IssuePower(); break;
-    case MENU_DEBUGGER: Window_FeatureAbsent("The debugger"); break;
+    case MENU_DEBUGGER: DebuggerDlg_Show(); break;
     case MENU_CHEATS: CheatDlg_Show(nullptr); break;
     case MENU_HIDE_MENU: MainWindow_ToggleMenu(); break;
     case MENU_BACKGROUND:

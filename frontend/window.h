@@ -101,6 +101,9 @@ void RecentDirs_Add(const char *path);
 void Game_OpenPath(const char *path);
 // The Open dialog, starting in folder (null: the folder last used); opens the choice.
 void Game_ShowOpenDialog(const char *folder);
+// Closes the game whose Close was chosen while the debugger held a frame; the main loop
+// calls it after every frame.
+void Game_FinishDeferredClose(void);
 
 // The pointer in console pixels for the light guns (nothing while a movie plays back).
 void MainWindow_GetZapperMouse(ZapperMouseSample *sample);

@@ -198,7 +198,7 @@ TEST_F(WindowTest, ItemsOfFeaturesThisVersionLacksSayWhatIsMissing)
 {
     Game_OpenPath(PROBE.c_str());
     ASSERT_NE(currentGame, nullptr);
-    for (int id : { 151, 203 }) {
+    for (int id : { 151 }) {
         int before = PlatTest_MessageBoxCount();
         PlatTest_ChooseMenu(id);
         Main_PumpMessages();
