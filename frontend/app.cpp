@@ -348,6 +348,7 @@ static void App_RunLoop(void)
                 Core_EmulateFrame(&pixels, &samples, &count, 0);
                 lastFrame = pixels;
                 Driver_UpdateFrame(pixels, samples, count);
+                Game_FollowCore();           // a movie's hot key may have reloaded the game
                 if (AppFrameHook)
                     AppFrameHook();
                 Game_FinishDeferredClose();  // a Close chosen while the debugger held it

@@ -543,6 +543,18 @@ void Game_FinishDeferredClose(void)
     Game_Close();
 }
 
+// Playing a movie, or recording one from power-on, loads the game afresh from its file
+// (or, when that fails, leaves no game): the window follows the core's new record.
+void Game_FollowCore(void)
+{
+    if (currentGame == loadedGame)
+        return;
+    currentGame = loadedGame;
+    Menu_EnableGameItems(currentGame);
+    MainWindow_UpdateTitle();
+    Window_UpdateScreenSaver();
+}
+
 // ---- States in named files --------------------------------------------------------------------
 
 // The state folder, where the state dialogs start.

@@ -104,6 +104,8 @@ void Game_ShowOpenDialog(const char *folder);
 // Closes the game whose Close was chosen while the debugger held a frame; the main loop
 // calls it after every frame.
 void Game_FinishDeferredClose(void);
+// After a movie reloaded the game (or failed to): currentGame follows the core.
+void Game_FollowCore(void);
 
 // The pointer in console pixels for the light guns (nothing while a movie plays back).
 void MainWindow_GetZapperMouse(ZapperMouseSample *sample);

@@ -165,16 +165,6 @@ static std::string MovieDlg_CutToUnits(const std::string &text, int units)
     return text.substr(0, at);
 }
 
-// Playing a movie, or recording one from power-on, loads the game afresh: the window
-// follows the new record.
-static void MovieDlg_FollowReload(void)
-{
-    if (currentGame != loadedGame) {
-        currentGame = loadedGame;
-        MainWindow_UpdateTitle();
-    }
-}
-
 // ---- Replay input --------------------------------------------------------------------------
 
 std::string ReplayDlg_MakeRelativePath(const char *path, const char *baseDirectory)
@@ -446,7 +436,7 @@ void Command_ReplayMovieFrom(void)
     if (PlatDlg_RunModal(&ReplayDlgTemplate, ReplayDlg_Proc, nullptr, &path) == 1 &&
         !path.empty())
         Movie_StartPlayback(path.c_str(), replayReadOnly);
-    MovieDlg_FollowReload();
+    Game_FollowCore();
 }
 
 // ---- Record input --------------------------------------------------------------------------
@@ -644,7 +634,7 @@ void Command_RecordMovieTo(void)
                 : params.startKind == RECORD_FROM_RESET ? MOVIE_FROM_RESET
                                                         : 0;
     Movie_StartRecording(params.moviePath.c_str(), flags, params.author.c_str());
-    MovieDlg_FollowReload();
+    Game_FollowCore();
 }
 
 void Command_StopMovie(void)

@@ -12,6 +12,7 @@
 
 #include "core/driver.h"
 #include "core/host.h"
+#include "core/movie.h"
 #include "core/files/bytes.h"
 #include "core/files/paths.h"
 #include "core/files/safefile.h"
@@ -114,6 +115,32 @@ protected:
         out.write((const char *)bytes.data(), (std::streamsize)bytes.size());
     }
 };
+
+// A movie recorded from power-on (the default Alt+F5 records into the current slot so)
+// loads the game afresh in the middle of the main loop: the window follows the new record
+// and the loop runs on with it, with nothing left pointing at the old one.
+TEST_F(AppTest, AMovieThatReloadsTheGameLeavesTheWindowOnTheNewRecord)
+{
+    static bool followed;
+    static int framesAfter;
+    followed = false;
+    framesAfter = 0;
+    exitAfterFrames = 12;
+    frameCheck = [](int frame) {
+        if (frame == 3)
+            Movie_StartRecording(nullptr, MOVIE_FROM_POWER, "");
+        if (frame == 4)
+            followed = currentGame != nullptr && currentGame == loadedGame;
+        if (frame > 4 && currentGame == loadedGame)
+            framesAfter++;
+        if (frame == 11)
+            Movie_Stop();
+    };
+    EXPECT_EQ(Run({ TOLV_DEMO_IMAGE }), 0);
+    EXPECT_TRUE(followed) << "the window's game is the core's after the reload";
+    EXPECT_EQ(framesAfter, 8);
+    EXPECT_EQ(currentGame, nullptr);
+}
 
 TEST_F(AppTest, RunsTheGameInTheWindowAndShutsDown)
 {
