@@ -11,6 +11,7 @@
 #include "core/driver.h"
 #include "core/movie.h"
 #include "frontend/app.h"
+#include "frontend/avi.h"
 #include "frontend/keyboard_joysticks.h"
 #include "frontend/msglog.h"
 #include "frontend/pacing.h"
@@ -257,8 +258,8 @@ void Hotkey_InstallCommands(void)
     functions.stopMovie = Movie_Stop;
     functions.toggleStatusIcon = Command_ToggleStatusIcon;
     functions.toggleMute = Snd_ToggleMute;
-    functions.recordAvi = Hotkey_CommandAbsent;          // video capture
-    functions.stopAvi = Hotkey_CommandAbsent;
+    functions.recordAvi = Command_RecordAviAs;
+    functions.stopAvi = Command_StopAvi;
     EmuCommand_InstallFrontEnd(&functions);
 }
 

@@ -198,7 +198,7 @@ static void Menu_LoopEntered(void)
 {
     Snd_Silence();
     PlatMenu_Enable(MENU_STOP_MOVIE, currentGame && Movie_GetMode() != 0);
-    PlatMenu_Enable(MENU_STOP_AVI, currentGame && Avi_IsCapturing());
+    PlatMenu_Enable(MENU_STOP_AVI, currentGame && Avi_IsRecording());
 }
 
 void RecentMenu_Rebuild(int item, char *const *list, int firstId)
@@ -400,6 +400,7 @@ void Game_OpenPath(const char *path)
     std::string wanted = path;               // the path may live in a list the load changes
     loadErrors.clear();
     loadErrorCount = 0;
+    Avi_Stop();                              // the game being closed ends its capture
     void (*shownError)(const char *) = hostServices.MsgLog_Error;
     hostServices.MsgLog_Error = Window_CollectLoadError;
     currentGame = Core_LoadGame(wanted.c_str());
@@ -488,6 +489,7 @@ static void Game_Close(void)
         return;
     Core_Close();
     currentGame = nullptr;
+    Avi_Stop();                              // a capture ends with its game
     Menu_EnableGameItems(nullptr);
     MainWindow_UpdateTitle();
     Window_UpdateScreenSaver();
@@ -601,8 +603,8 @@ void MainWindow_Command(int id)
     case MENU_RECORD_MOVIE: Window_FeatureAbsent("Recording a movie"); break;
     case MENU_REPLAY_MOVIE: Window_FeatureAbsent("Replaying a movie"); break;
     case MENU_STOP_MOVIE: Movie_Stop(); break;
-    case MENU_RECORD_AVI: Window_FeatureAbsent("Recording AVI video"); break;
-    case MENU_STOP_AVI: Window_FeatureAbsent("Recording AVI video"); break;
+    case MENU_RECORD_AVI: Command_RecordAviAs(); break;
+    case MENU_STOP_AVI: Command_StopAvi(); break;
     case MENU_RESET: Input_IssueReset(); break;
     case MENU_POWER: Input_IssuePower(); break;
     case MENU_DEBUGGER: Window_FeatureAbsent("The debugger"); break;
