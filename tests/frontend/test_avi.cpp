@@ -15,6 +15,7 @@
 
 #include "core/apu/apu.h"
 #include "core/driver.h"
+#include "core/emucommand.h"
 #include "core/host.h"
 #include "cpu/cpu.h"
 #include "frontend/app.h"
@@ -258,6 +259,60 @@ TEST_F(AviProgramTest, ThreeHundredFramesOfAGameReadBackWithTheirSound)
     } else {
         EXPECT_EQ(FfprobeFrames(target), 300);
     }
+}
+
+// "Stop AVI" is offered only while a capture runs and ends it; closing the game ends a
+// capture too. The hot keys' rows reach the same commands.
+TEST_F(AviProgramTest, StopAviAndClosingTheGameEndTheCapture)
+{
+    SKIP_WITHOUT_PYTHON();
+    static std::string target;
+    static bool stopOfferedIdle, stopOffered, stopOfferedAfter;
+    static int stoppedAt, closedAt;
+    PlatTest_OnFileDialog([](const PlatFileDlgSpec *, char *path, int max) {
+        std::snprintf(path, size_t(max), "%s", target.c_str());
+        return true;
+    });
+    PlatTest_OnChooseCodec([](int *codec) {
+        *codec = PLAT_CODEC_FULL_FRAMES;
+        return true;
+    });
+    target = (dir / "stopped.avi").string();
+    stoppedAt = closedAt = -1;
+    menuScript = [](int frame) {
+        if (frame == 3)
+            stopOfferedIdle = PlatTest_ChooseMenu(MENU_STOP_AVI);
+        if (frame == 5)
+            PlatTest_ChooseMenu(MENU_RECORD_AVI);
+        if (frame == 20)
+            stopOffered = PlatTest_ChooseMenu(MENU_STOP_AVI);
+        if (frame > 20 && stoppedAt < 0 && !Avi_IsRecording())
+            stoppedAt = frame;
+        if (frame == 25) {
+            stopOfferedAfter = PlatTest_ChooseMenu(MENU_STOP_AVI);
+            target = target.substr(0, target.size() - 11) + "closed.avi";
+            EmuCommandTable[EMU_CMD_RECORD_AVI].onPress();
+        }
+        if (frame == 40)
+            PlatTest_ChooseMenu(MENU_CLOSE);
+        if (frame > 40 && closedAt < 0 && !Avi_IsRecording())
+            closedAt = frame;
+        if (frame == 45)
+            Main_RequestExit();
+    };
+    ASSERT_EQ(Run(Game()), 0);
+    EXPECT_FALSE(stopOfferedIdle);
+    EXPECT_TRUE(stopOffered);
+    EXPECT_FALSE(stopOfferedAfter);
+    EXPECT_GT(stoppedAt, 20);
+    EXPECT_GT(closedAt, 40);
+    for (const char *name : { "stopped.avi", "closed.avi" }) {
+        AviFacts facts = ReadAvi(dir / name);
+        EXPECT_EQ(facts.count("error"), 0u) << name << ": " << facts["error"];
+        EXPECT_GE(Fact(facts, "frames"), 13) << name;
+        EXPECT_LE(Fact(facts, "frames"), 16) << name;
+    }
+    EXPECT_EQ(PlatTest_MessageBoxCount(), 0);
 }
 
 // ---- The recorder on its own, on a headless core -------------------------------------------
