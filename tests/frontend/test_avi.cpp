@@ -62,10 +62,11 @@ std::string Output(const std::string &command)
 // itself).
 typedef std::map<std::string, std::string> AviFacts;
 
-AviFacts ReadAvi(const fs::path &file)
+AviFacts ReadAvi(const fs::path &file, const char *options = "")
 {
     AviFacts facts;
-    std::string text = Output("python3 '" + READER + "' '" + file.string() + "' 2>&1");
+    std::string text =
+        Output("python3 '" + READER + "' " + options + " '" + file.string() + "' 2>&1");
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -431,6 +432,28 @@ TEST_F(AviCaptureTest, CancelKeepsTheFileThatWasThere)
     EXPECT_EQ(facts.count("error"), 0u) << facts["error"];
     EXPECT_EQ(Fact(facts, "frames"), 10);
     EXPECT_EQ(FilesIn(dir), std::vector<std::string>{ "kept.avi" });
+}
+
+// While the capture runs, its temporary file reads as an AVI of the frames up to the
+// last refresh of its sizes (once a second): what a crash would leave.
+TEST_F(AviCaptureTest, TheTemporaryFileOfARunningCaptureReads)
+{
+    SKIP_WITHOUT_PYTHON();
+    Load();
+    fs::path target = dir / "running.avi";
+    AviSetup setup = Setup();
+    ASSERT_EQ(Avi_StartCapture(target.c_str(), &setup), 1);
+    Frames(65);
+    std::vector<std::string> files = FilesIn(dir);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].rfind("running.avi.", 0), 0u) << files[0];
+    AviFacts facts = ReadAvi(dir / files[0], "--partial");
+    EXPECT_EQ(facts.count("error"), 0u) << facts["error"];
+    EXPECT_EQ(Fact(facts, "frames"), 60);
+    EXPECT_FALSE(fs::exists(target));
+    ASSERT_EQ(Avi_Stop(), 1);
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>{ "running.avi" });
+    EXPECT_EQ(ReadAvi(target)["frames"], "65");
 }
 
 struct FormatCase {
