@@ -98,36 +98,57 @@ static void Avi_Put16(uint8_t *p, uint32_t v)
     p[1] = uint8_t(v >> 8);
 }
 
+// Bytes of a header or an index being built.
 struct AviBytes {
     std::vector<uint8_t> data;
-    void FourCc(const char *cc) { data.insert(data.end(), cc, cc + 4); }
-    void U32(uint32_t v)
-    {
-        uint8_t b[4];
-        Mem_WriteLe32(b, v);
-        data.insert(data.end(), b, b + 4);
-    }
-    void U16(uint32_t v)
-    {
-        data.push_back(uint8_t(v));
-        data.push_back(uint8_t(v >> 8));
-    }
-    void U64(uint64_t v)
-    {
-        U32(uint32_t(v));
-        U32(uint32_t(v >> 32));
-    }
-    void Raw(const uint8_t *p, size_t n) { data.insert(data.end(), p, p + n); }
-    void Zeros(size_t n) { data.insert(data.end(), n, 0); }
-    // Starts a chunk or list: returns where its size goes, filled by End.
-    size_t Begin(const char *cc)
-    {
-        FourCc(cc);
-        U32(0);
-        return data.size() - 4;
-    }
-    void End(size_t sizeAt) { Mem_WriteLe32(&data[sizeAt], uint32_t(data.size() - sizeAt - 4)); }
 };
+
+static void Avi_FourCc(AviBytes *out, const char *cc)
+{
+    out->data.insert(out->data.end(), cc, cc + 4);
+}
+
+static void Avi_U16(AviBytes *out, uint32_t v)
+{
+    out->data.push_back(uint8_t(v));
+    out->data.push_back(uint8_t(v >> 8));
+}
+
+static void Avi_U32(AviBytes *out, uint32_t v)
+{
+    uint8_t bytes[4];
+    Mem_WriteLe32(bytes, v);
+    out->data.insert(out->data.end(), bytes, bytes + 4);
+}
+
+static void Avi_U64(AviBytes *out, uint64_t v)
+{
+    Avi_U32(out, uint32_t(v));
+    Avi_U32(out, uint32_t(v >> 32));
+}
+
+static void Avi_Raw(AviBytes *out, const uint8_t *bytes, size_t n)
+{
+    out->data.insert(out->data.end(), bytes, bytes + n);
+}
+
+static void Avi_Zeros(AviBytes *out, size_t n)
+{
+    out->data.insert(out->data.end(), n, 0);
+}
+
+// Starts a chunk or a list; returns where its size goes, which Avi_EndChunk fills.
+static size_t Avi_BeginChunk(AviBytes *out, const char *cc)
+{
+    Avi_FourCc(out, cc);
+    Avi_U32(out, 0);
+    return out->data.size() - 4;
+}
+
+static void Avi_EndChunk(AviBytes *out, size_t sizeAt)
+{
+    Mem_WriteLe32(&out->data[sizeAt], uint32_t(out->data.size() - sizeAt - 4));
+}
 
 // Writes all of the bytes at the offset. The injected failure stops at its offset as a
 // full disk does: what fits is written, the rest is refused.
@@ -173,113 +194,113 @@ static void Avi_BuildHeader(const AviRecorder *rec, AviBytes *out)
     bool extended = rec->riffCount > 1;
     int streams = rec->audioOn ? 2 : 1;
 
-    out->FourCc("RIFF");
-    out->U32(0);                             // Avi_WriteHeader fills the sizes
-    out->FourCc("AVI ");
-    size_t hdrl = out->Begin("LIST");
-    out->FourCc("hdrl");
-    size_t avih = out->Begin("avih");
-    out->U32(1000000u / uint32_t(rec->framesPerSecond));
+    Avi_FourCc(out, "RIFF");
+    Avi_U32(out, 0);                             // Avi_WriteHeader fills the sizes
+    Avi_FourCc(out, "AVI ");
+    size_t hdrl = Avi_BeginChunk(out, "LIST");
+    Avi_FourCc(out, "hdrl");
+    size_t avih = Avi_BeginChunk(out, "avih");
+    Avi_U32(out, 1000000u / uint32_t(rec->framesPerSecond));
     uint32_t bytesPerSecond = (imageSize + 8) * uint32_t(rec->framesPerSecond);
     if (rec->audioOn)
         bytesPerSecond += Mem_ReadLe32(rec->waveFormat + 8);
-    out->U32(bytesPerSecond);
-    out->U32(0);                             // padding granularity
-    out->U32(AVIF_HASINDEX | AVIF_ISINTERLEAVED);
+    Avi_U32(out, bytesPerSecond);
+    Avi_U32(out, 0);                             // padding granularity
+    Avi_U32(out, AVIF_HASINDEX | AVIF_ISINTERLEAVED);
     // The frames of the first RIFF: readers of the plain layout see those alone; the
     // whole count is in dmlh and in the stream header.
-    out->U32(rec->firstClosed ? rec->firstRiffFrames : rec->frameIndex);
-    out->U32(0);                             // initial frames
-    out->U32(uint32_t(streams));
-    out->U32(imageSize + 8);
-    out->U32(256);
-    out->U32(height);
-    out->Zeros(16);
-    out->End(avih);
+    Avi_U32(out, rec->firstClosed ? rec->firstRiffFrames : rec->frameIndex);
+    Avi_U32(out, 0);                             // initial frames
+    Avi_U32(out, uint32_t(streams));
+    Avi_U32(out, imageSize + 8);
+    Avi_U32(out, 256);
+    Avi_U32(out, height);
+    Avi_Zeros(out, 16);
+    Avi_EndChunk(out, avih);
 
     for (int stream = 0; stream < streams; stream++) {
-        size_t strl = out->Begin("LIST");
-        out->FourCc("strl");
-        size_t strh = out->Begin("strh");
+        size_t strl = Avi_BeginChunk(out, "LIST");
+        Avi_FourCc(out, "strl");
+        size_t strh = Avi_BeginChunk(out, "strh");
         if (stream == 0) {
-            out->FourCc("vids");
-            out->FourCc("DIB ");
-            out->U32(0);                     // flags
-            out->U32(0);                     // priority, language
-            out->U32(0);                     // initial frames
-            out->U32(uint32_t(rec->timeScale));
-            out->U32(uint32_t(rec->framesPerSecond));
-            out->U32(0);                     // start
-            out->U32(rec->frameIndex);       // length
-            out->U32(imageSize);             // suggested buffer size
-            out->U32(0xFFFFFFFFu);           // default quality
-            out->U32(0);                     // sample size: one frame a sample
-            out->U16(0);                     // the frame rectangle
-            out->U16(0);
-            out->U16(256);
-            out->U16(height);
+            Avi_FourCc(out, "vids");
+            Avi_FourCc(out, "DIB ");
+            Avi_U32(out, 0);                     // flags
+            Avi_U32(out, 0);                     // priority, language
+            Avi_U32(out, 0);                     // initial frames
+            Avi_U32(out, uint32_t(rec->timeScale));
+            Avi_U32(out, uint32_t(rec->framesPerSecond));
+            Avi_U32(out, 0);                     // start
+            Avi_U32(out, rec->frameIndex);       // length
+            Avi_U32(out, imageSize);             // suggested buffer size
+            Avi_U32(out, 0xFFFFFFFFu);           // default quality
+            Avi_U32(out, 0);                     // sample size: one frame a sample
+            Avi_U16(out, 0);                     // the frame rectangle
+            Avi_U16(out, 0);
+            Avi_U16(out, 256);
+            Avi_U16(out, height);
         } else {
-            out->FourCc("auds");
-            out->U32(0);                     // handler
-            out->U32(0);
-            out->U32(0);
-            out->U32(1);                     // initial frames
-            out->U32(uint32_t(rec->blockAlign));
-            out->U32(Mem_ReadLe32(rec->waveFormat + 8));
-            out->U32(0);
-            out->U32(rec->audioPosition);    // length in samples
-            out->U32(rec->maxAudioChunk);
-            out->U32(0xFFFFFFFFu);
-            out->U32(uint32_t(rec->blockAlign));
-            out->Zeros(8);
+            Avi_FourCc(out, "auds");
+            Avi_U32(out, 0);                     // handler
+            Avi_U32(out, 0);
+            Avi_U32(out, 0);
+            Avi_U32(out, 1);                     // initial frames
+            Avi_U32(out, uint32_t(rec->blockAlign));
+            Avi_U32(out, Mem_ReadLe32(rec->waveFormat + 8));
+            Avi_U32(out, 0);
+            Avi_U32(out, rec->audioPosition);    // length in samples
+            Avi_U32(out, rec->maxAudioChunk);
+            Avi_U32(out, 0xFFFFFFFFu);
+            Avi_U32(out, uint32_t(rec->blockAlign));
+            Avi_Zeros(out, 8);
         }
-        out->End(strh);
-        size_t strf = out->Begin("strf");
+        Avi_EndChunk(out, strh);
+        size_t strf = Avi_BeginChunk(out, "strf");
         if (stream == 0)
-            out->Raw(rec->bitmapHeader, sizeof rec->bitmapHeader);
+            Avi_Raw(out, rec->bitmapHeader, sizeof rec->bitmapHeader);
         else
-            out->Raw(rec->waveFormat, sizeof rec->waveFormat);
-        out->End(strf);
+            Avi_Raw(out, rec->waveFormat, sizeof rec->waveFormat);
+        Avi_EndChunk(out, strf);
         if (extended) {
             const std::vector<AviSuperEntry> &entries = rec->superIndex[stream];
-            size_t indx = out->Begin("indx");
-            out->U16(4);                     // longs per entry
+            size_t indx = Avi_BeginChunk(out, "indx");
+            Avi_U16(out, 4);                     // longs per entry
             out->data.push_back(0);          // sub-type
             out->data.push_back(0);          // an index of indexes
-            out->U32(uint32_t(entries.size()));
-            out->FourCc(stream == 0 ? "00db" : "01wb");
-            out->Zeros(12);
+            Avi_U32(out, uint32_t(entries.size()));
+            Avi_FourCc(out, stream == 0 ? "00db" : "01wb");
+            Avi_Zeros(out, 12);
             for (const AviSuperEntry &entry : entries) {
-                out->U64(entry.position);
-                out->U32(entry.size);
-                out->U32(entry.duration);
+                Avi_U64(out, entry.position);
+                Avi_U32(out, entry.size);
+                Avi_U32(out, entry.duration);
             }
-            out->Zeros(size_t(AVI_SUPER_INDEX_ENTRIES - int(entries.size())) * 16);
-            out->End(indx);
+            Avi_Zeros(out, size_t(AVI_SUPER_INDEX_ENTRIES - int(entries.size())) * 16);
+            Avi_EndChunk(out, indx);
         } else {
-            size_t junk = out->Begin("JUNK");
-            out->Zeros(AVI_SUPER_INDEX_BYTES);
-            out->End(junk);
+            size_t junk = Avi_BeginChunk(out, "JUNK");
+            Avi_Zeros(out, AVI_SUPER_INDEX_BYTES);
+            Avi_EndChunk(out, junk);
         }
-        out->End(strl);
+        Avi_EndChunk(out, strl);
     }
     if (extended) {
-        size_t odml = out->Begin("LIST");
-        out->FourCc("odml");
-        size_t dmlh = out->Begin("dmlh");
-        out->U32(rec->frameIndex);           // every frame of every RIFF
-        out->Zeros(AVI_DMLH_BYTES - 4);
-        out->End(dmlh);
-        out->End(odml);
+        size_t odml = Avi_BeginChunk(out, "LIST");
+        Avi_FourCc(out, "odml");
+        size_t dmlh = Avi_BeginChunk(out, "dmlh");
+        Avi_U32(out, rec->frameIndex);           // every frame of every RIFF
+        Avi_Zeros(out, AVI_DMLH_BYTES - 4);
+        Avi_EndChunk(out, dmlh);
+        Avi_EndChunk(out, odml);
     } else {
-        size_t junk = out->Begin("JUNK");
-        out->Zeros(4 + 8 + AVI_DMLH_BYTES);
-        out->End(junk);
+        size_t junk = Avi_BeginChunk(out, "JUNK");
+        Avi_Zeros(out, 4 + 8 + AVI_DMLH_BYTES);
+        Avi_EndChunk(out, junk);
     }
-    out->End(hdrl);
-    out->FourCc("LIST");
-    out->U32(0);
-    out->FourCc("movi");
+    Avi_EndChunk(out, hdrl);
+    Avi_FourCc(out, "LIST");
+    Avi_U32(out, 0);
+    Avi_FourCc(out, "movi");
 }
 
 // The first RIFF's header with its sizes: those of its close, or of everything written
@@ -349,21 +370,21 @@ static bool Avi_CloseRiff(AviRecorder *rec, bool extended)
                     duration += stream == 0 ? 1 : chunk.size / uint32_t(rec->blockAlign);
                 }
             AviBytes ix;
-            size_t at = ix.Begin(stream == 0 ? "ix00" : "ix01");
-            ix.U16(2);                       // longs per entry
+            size_t at = Avi_BeginChunk(&ix, stream == 0 ? "ix00" : "ix01");
+            Avi_U16(&ix, 2);                       // longs per entry
             ix.data.push_back(0);            // sub-type
             ix.data.push_back(1);            // an index of chunks
-            ix.U32(entries);
-            ix.FourCc(stream == 0 ? "00db" : "01wb");
-            ix.U64(rec->riffStart);          // the base of the offsets
-            ix.U32(0);
+            Avi_U32(&ix, entries);
+            Avi_FourCc(&ix, stream == 0 ? "00db" : "01wb");
+            Avi_U64(&ix, rec->riffStart);          // the base of the offsets
+            Avi_U32(&ix, 0);
             for (const AviChunk &chunk : rec->chunks) {
                 if (chunk.stream != stream)
                     continue;
-                ix.U32(uint32_t(chunk.position + 8 - rec->riffStart));
-                ix.U32(chunk.size);          // bit 31 clear: every chunk is a key frame
+                Avi_U32(&ix, uint32_t(chunk.position + 8 - rec->riffStart));
+                Avi_U32(&ix, chunk.size);          // bit 31 clear: every chunk is a key frame
             }
-            ix.End(at);
+            Avi_EndChunk(&ix, at);
             ok = Avi_WriteAt(rec, rec->end, ix.data.data(), ix.data.size());
             if (ok) {
                 rec->superIndex[stream].push_back(
@@ -375,14 +396,14 @@ static bool Avi_CloseRiff(AviRecorder *rec, bool extended)
     uint64_t moviEnd = rec->end;
     if (ok && rec->riffCount == 1) {
         AviBytes idx1;
-        size_t at = idx1.Begin("idx1");
+        size_t at = Avi_BeginChunk(&idx1, "idx1");
         for (const AviChunk &chunk : rec->chunks) {
-            idx1.FourCc(chunk.stream == 0 ? "00db" : "01wb");
-            idx1.U32(AVIIF_KEYFRAME);
-            idx1.U32(uint32_t(chunk.position - (rec->moviStart + 8)));
-            idx1.U32(chunk.size);
+            Avi_FourCc(&idx1, chunk.stream == 0 ? "00db" : "01wb");
+            Avi_U32(&idx1, AVIIF_KEYFRAME);
+            Avi_U32(&idx1, uint32_t(chunk.position - (rec->moviStart + 8)));
+            Avi_U32(&idx1, chunk.size);
         }
-        idx1.End(at);
+        Avi_EndChunk(&idx1, at);
         ok = Avi_WriteAt(rec, rec->end, idx1.data.data(), idx1.data.size());
         if (ok) {
             rec->end += idx1.data.size();
@@ -409,12 +430,12 @@ static bool Avi_CloseRiff(AviRecorder *rec, bool extended)
 static bool Avi_OpenRiff(AviRecorder *rec)
 {
     AviBytes head;
-    head.FourCc("RIFF");
-    head.U32(4 + 12);
-    head.FourCc("AVIX");
-    head.FourCc("LIST");
-    head.U32(4);
-    head.FourCc("movi");
+    Avi_FourCc(&head, "RIFF");
+    Avi_U32(&head, 4 + 12);
+    Avi_FourCc(&head, "AVIX");
+    Avi_FourCc(&head, "LIST");
+    Avi_U32(&head, 4);
+    Avi_FourCc(&head, "movi");
     if (!Avi_WriteAt(rec, rec->end, head.data.data(), head.data.size()))
         return false;
     rec->riffCount++;
