@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/apu/apu.h"
 #include "core/debug.h"
@@ -316,7 +317,13 @@ const char *App_ParseCommandLine(int argc, char **argv)
 {
     if (argc < 2)
         return nullptr;
-    Args_Parse(argc - 2, argv + 1, MAIN_OPTION_TABLE);
+    // The input module's device options are read beside the main table.
+    static const ArgOption COMMAND_LINE_TABLE[] = {
+        { nullptr, (void *)MAIN_OPTION_TABLE, nullptr, 0 },
+        { nullptr, (void *)INPUT_OPTION_TABLE, nullptr, 0 },
+        { nullptr, nullptr, nullptr, 0 },
+    };
+    Args_Parse(argc - 2, argv + 1, COMMAND_LINE_TABLE);
     return argv[argc - 1];
 }
 
@@ -424,6 +431,10 @@ static const char *App_OptionHelp(const char *name)
         { "-no8lim", "more than 8 sprites per line, 0 or 1" },
         { "-clipsides", "leave out 8 columns on each side, 0 or 1" },
         { "-nothrottle", "no speed throttling while sound is off, 0 or 1" },
+        { "-input1", "port 1: none gamepad zapper powerpada powerpadb arkanoid" },
+        { "-input2", "port 2: the same devices" },
+        { "-fcexp", "expansion port: none arkanoid shadow 4player fkb suborkb hypershot "
+                    "mahjong quizking ftrainera ftrainerb oekakids" },
     };
     for (const auto &row : HELP)
         if (std::strcmp(row.name, name) == 0)
@@ -440,9 +451,10 @@ static bool App_PrintHelp(int argc, char **argv)
     if (!asked)
         return false;
     std::printf("Usage: tolvane [OPTION VALUE]... [GAME]\n");
-    for (const ArgOption *row = MAIN_OPTION_TABLE; row->seen || row->target; row++)
-        if (row->name)
-            std::printf("  %-12s VALUE  %s\n", row->name, App_OptionHelp(row->name));
+    for (const ArgOption *table : { MAIN_OPTION_TABLE, INPUT_OPTION_TABLE })
+        for (const ArgOption *row = table; row->seen || row->target; row++)
+            if (row->name)
+                std::printf("  %-12s VALUE  %s\n", row->name, App_OptionHelp(row->name));
     return true;
 }
 

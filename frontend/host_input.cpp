@@ -3,6 +3,7 @@
 #include "frontend/host_input.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/driver.h"
 #include "core/emucommand.h"
@@ -10,6 +11,7 @@
 #include "core/movie.h"
 #include "frontend/app.h"
 #include "frontend/hotkeys.h"
+#include "frontend/msglog.h"
 #include "frontend/settings.h"
 
 int UsrInputType[3] = {PORT_DEVICE_GAMEPAD, PORT_DEVICE_GAMEPAD, EXP_DEVICE_NONE};
@@ -302,6 +304,16 @@ void HostInput_AttachDevices(void)
     Input_SetFourScoreDisabled(eoptions & EOPT_NO_FOUR_SCORE);
 }
 
+const char *HostInput_DeviceRefusal(int port, int type)
+{
+    int count = port < 2 ? (int)PORT_DEVICE_TYPE_COUNT : (int)EXP_DEVICE_TYPE_COUNT;
+    if (port < 0 || port > 2 || type < 0 || type >= count)
+        return "There is no such device for this port.";
+    if (port == 2 && type != EXP_DEVICE_NONE && currentGame && currentGame->kind == GAME_KIND_VS)
+        return "A VS UniSystem game has no expansion port.";
+    return nullptr;
+}
+
 void HostInput_SetZapperFullscreen(int fullScreen)
 {
     pointerAttribute = fullScreen;
@@ -428,27 +440,37 @@ static const char *const EXPANSION_OPTION_NAMES[] = {
     "none",      "arkanoid", "shadow",  "4player",   "fkb",       "suborkb",
     "hypershot", "mahjong",  "quizking", "ftrainera", "ftrainerb", "oekakids"};
 
-static void HostInput_ParseOption(const char *value, const char *const *names, int count,
-                                  int *target)
+static void HostInput_ParseOption(const char *option, const char *value,
+                                  const char *const *names, int count, int *target)
 {
     if (!value)
         return;
-    for (int i = 0; i < count; i++)
-        if (std::strcmp(value, names[i]) == 0)
+    for (int i = 0; i < count; i++) {
+        if (std::strcmp(value, names[i]) == 0) {
             *target = i;
+            return;
+        }
+    }
+    // The value is the user's own text: it goes into the message, never into a format.
+    std::string text = std::string(option) + ": \"" + value + "\" is not a device this port " +
+                       "can take; it keeps the device it had. The devices are:";
+    for (int i = 0; i < count; i++)
+        text += std::string(" ") + names[i];
+    text += ".";
+    MsgLog_Add(text.c_str(), 1);
 }
 
 void HostInput_ParsePort1Option(const char *value)
 {
-    HostInput_ParseOption(value, PORT_OPTION_NAMES, 6, &UsrInputType[0]);
+    HostInput_ParseOption("-input1", value, PORT_OPTION_NAMES, 6, &UsrInputType[0]);
 }
 
 void HostInput_ParsePort2Option(const char *value)
 {
-    HostInput_ParseOption(value, PORT_OPTION_NAMES, 6, &UsrInputType[1]);
+    HostInput_ParseOption("-input2", value, PORT_OPTION_NAMES, 6, &UsrInputType[1]);
 }
 
 void HostInput_ParseExpansionOption(const char *value)
 {
-    HostInput_ParseOption(value, EXPANSION_OPTION_NAMES, 12, &UsrInputType[2]);
+    HostInput_ParseOption("-fcexp", value, EXPANSION_OPTION_NAMES, 12, &UsrInputType[2]);
 }

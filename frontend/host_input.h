@@ -85,11 +85,17 @@ void HostInput_ApplyGameDefaults(const LoadedGame *game);
 void HostInput_ResetDeviceTypes(void);
 // Registers the buffers of the active types with the core.
 void HostInput_AttachDevices(void);
+// Why the loaded game cannot take a device of that type on the port (0, 1; 2 the
+// expansion port), as a sentence for the user; null when it can. A type outside the
+// port's list is refused on every game, an expansion device on a VS UniSystem game
+// (whose ports have no expansion connector).
+const char *HostInput_DeviceRefusal(int port, int type);
 void HostInput_SetZapperFullscreen(int fullScreen);
 // Keyboard alternatives against the held view, then the joystick ones.
 int HostInput_IsBindingActive(const ButtonBinding *binding);
 // The per-update step: poll, hot keys, rebuild the buffers.
 void HostInput_UpdateFrame(void);
+// A word outside the option's list changes nothing and says so in the message log.
 void HostInput_ParsePort1Option(const char *value);
 void HostInput_ParsePort2Option(const char *value);
 void HostInput_ParseExpansionOption(const char *value);

@@ -17,6 +17,7 @@
 #include "frontend/app.h"
 #include "frontend/avi.h"
 #include "frontend/display.h"
+#include "frontend/dialogs/input_dialogs.h"
 #include "frontend/dialogs/netplay_dialog.h"
 #include "frontend/dialogs/settings_dialogs.h"
 #include "frontend/hotkeys.h"
@@ -634,7 +635,10 @@ void MainWindow_Command(int id)
         MainWindow_ApplySize();
         break;
     case MENU_DIRECTORIES: Window_FeatureAbsent("The directories dialog"); break;
-    case MENU_INPUT: Window_FeatureAbsent("The input configuration dialog"); break;
+    case MENU_INPUT:
+        Snd_Silence();
+        InputDlg_Show(nullptr);
+        break;
     case MENU_TIMING: Window_FeatureAbsent("The timing dialog"); break;
     case MENU_NETPLAY: NetDlg_Show(); break;
     case MENU_PALETTE: Window_FeatureAbsent("The palette dialog"); break;

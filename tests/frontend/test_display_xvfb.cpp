@@ -4,53 +4,22 @@
 //
 // Needs Xvfb (Debian package xvfb), ImageMagick's import (imagemagick), the tolvane
 // program built in this build tree and the public test folder; skips without them.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/host.h"
-#include "support/spawn.h"
 #include "support/testroms.h"
+#include "support/xvfb.h"
 #include "tools/romrun/romrun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Image {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgb;
-};
-
-// A binary PPM (P6, maximum 255) as import writes it.
-bool ReadPpm(const std::string &path, Image *image)
-{
-    FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    int maxValue = 0;
-    bool ok = std::fscanf(file, "P6 %d %d %d", &image->w, &image->h, &maxValue) == 3 &&
-              maxValue == 255 && std::fgetc(file) != EOF && image->w > 0 && image->h > 0;
-    if (ok) {
-        image->rgb.resize((size_t)image->w * image->h * 3);
-        ok = std::fread(image->rgb.data(), 1, image->rgb.size(), file) == image->rgb.size();
-    }
-    std::fclose(file);
-    return ok;
-}
 
 struct Pixel {
     int x, y;
@@ -59,7 +28,7 @@ struct Pixel {
 
 // Where the expected picture's foreground (every pixel not of its most common colour)
 // best matches the screen, and which share of it matched there.
-double BestMatch(const Image &screen, const std::vector<Pixel> &foreground, int pw, int ph,
+double BestMatch(const XvfbImage &screen, const std::vector<Pixel> &foreground, int pw, int ph,
                  int *atX, int *atY)
 {
     double best = 0;
@@ -93,15 +62,9 @@ TEST(DisplayXvfb, TheGameShowsInTheWindow)
     std::string game = TestRoms_Path("homebrew-games/lunarlimit/lunarlimit.nes");
     if (game.empty())
         GTEST_SKIP() << "lunarlimit/lunarlimit.nes is not in the public test folder";
-    std::string xvfb = FindProgram("Xvfb");
-    if (xvfb.empty())
-        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-    std::string import = FindProgram("import");
-    if (import.empty())
-        GTEST_SKIP() << "ImageMagick's import is not installed (Debian package imagemagick)";
-    std::string program = std::string(TOLV_BINARY_DIR) + "/tolvane";
-    if (access(program.c_str(), X_OK) != 0)
-        GTEST_SKIP() << "the tolvane program is not built in " << TOLV_BINARY_DIR;
+    XvfbSession session;
+    if (std::string why = session.Missing(); !why.empty())
+        GTEST_SKIP() << why;
 
     // The picture the core draws once the title is up, through the host palette the core
     // set, lines 8-231 (the drawn lines of the default settings). Its stars twinkle, so only
@@ -139,65 +102,28 @@ TEST(DisplayXvfb, TheGameShowsInTheWindow)
             foreground.push_back({i % 256, i / 256, late[i]});
     ASSERT_GT(foreground.size(), 100u) << "the title screen has a picture to look for";
 
-    // A folder of its own: the program keeps its configuration and folders beside itself.
-    fs::path folder = fs::path(TOLV_BINARY_DIR) / ("xvfb-run-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::path copy = folder / "tolvane";
-    std::error_code error;
-    fs::create_hard_link(program, copy, error);
-    if (error)
-        fs::copy_file(program, copy, error);
-    ASSERT_FALSE(error) << error.message();
-
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    pid_t server = Spawn({xvfb, "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
-                          "1024x768x24", "-nolisten", "tcp"},
-                         {}, (folder / "xvfb.log").c_str());   // inherits the pipe
-    close(pipeFds[1]);
-    ASSERT_GT(server, 0);
-    char number[32] = {};
-    ssize_t got = read(pipeFds[0], number, sizeof number - 1);   // written once it is ready
-    close(pipeFds[0]);
-    if (got <= 0) {
-        Stop(server);
-        FAIL() << "Xvfb did not start (see " << (folder / "xvfb.log") << ")";
-    }
-    std::string display = std::string(":") + std::to_string(std::atoi(number));
-
-    pid_t tolvane = Spawn({copy.string(), game},
-                          {"DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                           "ASAN_OPTIONS=detect_leaks=0"},
-                          (folder / "tolvane.log").c_str());
-    EXPECT_GT(tolvane, 0);
+    ASSERT_TRUE(session.Start("xvfb-run", 1024, 768, 90, true)) << session.error;
+    EXPECT_TRUE(session.Run({ game }));
 
     double share = 0;
     int atX = -1, atY = -1;
-    std::string shot = (folder / "screen.ppm").string();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (tolvane > 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        pid_t grab = Spawn({import, "-display", display, "-window", "root", "-depth", "8", shot},
-                           {}, (folder / "import.log").c_str());
-        int status = 0;
-        if (grab <= 0 || waitpid(grab, &status, 0) != grab || status != 0)
-            continue;
-        Image screen;
-        if (!ReadPpm(shot, &screen))
+    while (session.tolvane > 0 && std::chrono::steady_clock::now() < deadline) {
+        Sleep(1000);
+        XvfbImage screen;
+        if (!session.Grab(&screen))
             continue;
         share = BestMatch(screen, foreground, 256, 224, &atX, &atY);
         if (share >= 0.9)
             break;
     }
-    Stop(tolvane);
-    Stop(server);
+    session.Finish();
     EXPECT_GE(share, 0.9) << "the game's picture was not found on the screen (last screenshot "
-                          << shot << ", program output " << (folder / "tolvane.log") << ")";
+                          << session.shot << ", program output " << session.log << ")";
     if (share >= 0.9) {
         std::printf("the picture is at %d, %d of the screen (%.1f %% of it matched)\n", atX, atY,
                     share * 100);
-        fs::remove_all(folder);
+        fs::remove_all(session.folder);
     }
 }
 

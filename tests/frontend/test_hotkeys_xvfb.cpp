@@ -6,241 +6,51 @@
 // Needs Xvfb (Debian package xvfb), the X test extension's library (libxtst6, loaded at
 // run time), ImageMagick's import (imagemagick) for the slot bar, and the tolvane program
 // built in this build tree; skips without them.
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/host.h"
 #include "core/state_slots.h"
-#include "support/spawn.h"
 #include "support/test_rig.h"
+#include "support/xvfb.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// ---- The X client, loaded at run time (no development package needed) -------------------
-
-typedef struct XDisplay Display;
-typedef unsigned long XWindow;
-
-struct XClient {
-    void *x11 = nullptr, *xtst = nullptr;
-    Display *(*OpenDisplay)(const char *);
-    int (*CloseDisplay)(Display *);
-    XWindow (*DefaultRootWindow)(Display *);
-    int (*QueryTree)(Display *, XWindow, XWindow *, XWindow *, XWindow **, unsigned *);
-    int (*FetchName)(Display *, XWindow, char **);
-    int (*Free)(void *);
-    int (*SetInputFocus)(Display *, XWindow, int, unsigned long);
-    unsigned char (*KeysymToKeycode)(Display *, unsigned long);
-    int (*Sync)(Display *, int);
-    int (*FakeKeyEvent)(Display *, unsigned, int, unsigned long);
-    Display *display = nullptr;
-
-    bool Load()
-    {
-        x11 = dlopen("libX11.so.6", RTLD_NOW);
-        xtst = dlopen("libXtst.so.6", RTLD_NOW);
-        if (!x11 || !xtst)
-            return false;
-        bool ok = true;
-        auto get = [&](void *lib, const char *name, auto *fn) {
-            *(void **)fn = dlsym(lib, name);
-            ok &= *(void **)fn != nullptr;
-        };
-        get(x11, "XOpenDisplay", &OpenDisplay);
-        get(x11, "XCloseDisplay", &CloseDisplay);
-        get(x11, "XDefaultRootWindow", &DefaultRootWindow);
-        get(x11, "XQueryTree", &QueryTree);
-        get(x11, "XFetchName", &FetchName);
-        get(x11, "XFree", &Free);
-        get(x11, "XSetInputFocus", &SetInputFocus);
-        get(x11, "XKeysymToKeycode", &KeysymToKeycode);
-        get(x11, "XSync", &Sync);
-        get(xtst, "XTestFakeKeyEvent", &FakeKeyEvent);
-        return ok;
-    }
-    ~XClient()
-    {
-        if (display)
-            CloseDisplay(display);
-    }
-    // The main window (titled "Tolvane", or "Tolvane - " and the game's name), or 0.
-    XWindow FindWindow()
-    {
-        XWindow root = DefaultRootWindow(display), rootOut = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        XWindow found = 0;
-        if (!QueryTree(display, root, &rootOut, &parent, &children, &count))
-            return 0;
-        for (unsigned i = 0; i < count && !found; i++) {
-            char *name = nullptr;
-            if (FetchName(display, children[i], &name) && name) {
-                if (std::strcmp(name, "Tolvane") == 0 || std::strncmp(name, "Tolvane - ", 10) == 0)
-                    found = children[i];
-                Free(name);
-            }
-        }
-        if (children)
-            Free(children);
-        return found;
-    }
-    void Key(unsigned long keysym, bool down)
-    {
-        unsigned code = KeysymToKeycode(display, keysym);
-        FakeKeyEvent(display, code, down ? 1 : 0, 0);
-        Sync(display, 0);
-    }
-    // Presses the keys in order, holds them, releases them in reverse.
-    void Tap(std::vector<unsigned long> keys, int holdMs = 60)
-    {
-        for (unsigned long k : keys) {
-            Key(k, true);
-            Sleep(30);
-        }
-        Sleep(holdMs);
-        for (size_t i = keys.size(); i-- > 0;) {
-            Key(keys[i], false);
-            Sleep(20);
-        }
-    }
-};
-
-// X key symbols.
-const unsigned long XK_TAB = 0xFF09, XK_PAUSE = 0xFF13, XK_SHIFT_L = 0xFFE1,
-                    XK_CONTROL_L = 0xFFE3, XK_F1 = 0xFFBE, XK_BACKSLASH = 0x5C,
-                    XK_MINUS = 0x2D, XK_EQUAL = 0x3D, XK_R = 0x72, XK_3 = 0x33;
-
-unsigned long FKey(int n)
-{
-    return XK_F1 + (unsigned long)(n - 1);   // F1-F10 are consecutive
-}
-
 struct Probe {
     int resets = -1;
     uint32_t frames = 0;
 };
 
-// A binary PPM (P6, maximum 255) as import writes it.
-bool ReadPpm(const std::string &path, int *w, int *h, std::vector<uint8_t> *rgb)
-{
-    FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    int maxValue = 0;
-    bool ok = std::fscanf(file, "P6 %d %d %d", w, h, &maxValue) == 3 && maxValue == 255 &&
-              std::fgetc(file) != EOF && *w > 0 && *h > 0;
-    if (ok) {
-        rgb->resize((size_t)*w * *h * 3);
-        ok = std::fread(rgb->data(), 1, rgb->size(), file) == rgb->size();
-    }
-    std::fclose(file);
-    return ok;
-}
-
 TEST(HotkeysXvfb, TheDefaultKeysDriveTheRunningGame)
 {
-    std::string xvfb = FindProgram("Xvfb");
-    if (xvfb.empty())
-        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-    std::string import = FindProgram("import");
-    if (import.empty())
-        GTEST_SKIP() << "ImageMagick's import is not installed (Debian package imagemagick)";
-    std::string program = std::string(TOLV_BINARY_DIR) + "/tolvane";
-    if (access(program.c_str(), X_OK) != 0)
-        GTEST_SKIP() << "the tolvane program is not built in " << TOLV_BINARY_DIR;
-    XClient x;
-    if (!x.Load())
-        GTEST_SKIP() << "the X test extension's library is missing (Debian package libxtst6)";
+    XvfbSession session;
+    if (std::string why = session.Missing(); !why.empty())
+        GTEST_SKIP() << why;
     std::string probeImage = std::string(TOLV_FIXTURE_DIR) + "/hotkeys_probe.nes";
     ASSERT_TRUE(fs::exists(probeImage)) << probeImage;
-
-    // A folder of its own: the program keeps its configuration and states beside itself.
-    fs::path folder = fs::path(TOLV_BINARY_DIR) / ("xvfb-hotkeys-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fs::path copy = folder / "tolvane";
-    std::error_code error;
-    fs::create_hard_link(program, copy, error);
-    if (error)
-        fs::copy_file(program, copy, error);
-    ASSERT_FALSE(error) << error.message();
-    fs::path game = folder / "PROBE.nes";
-    fs::copy_file(probeImage, game);
-
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    pid_t server = Spawn({ xvfb, "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
-                           "640x480x24", "-nolisten", "tcp", "-br" },
-                         {}, (folder / "xvfb.log").c_str());
-    close(pipeFds[1]);
-    ASSERT_GT(server, 0);
-    char number[32] = {};
-    ssize_t got = read(pipeFds[0], number, sizeof number - 1);   // written once it is ready
-    close(pipeFds[0]);
-    if (got <= 0) {
-        Stop(server);
-        FAIL() << "Xvfb did not start (see " << (folder / "xvfb.log") << ")";
-    }
-    std::string display = std::string(":") + std::to_string(std::atoi(number));
-    x.display = x.OpenDisplay(display.c_str());
-    if (!x.display) {
-        Stop(server);
-        FAIL() << "cannot open the display " << display;
-    }
-
-    std::string log = (folder / "tolvane.log").string();
-    pid_t tolvane = Spawn({ copy.string(), game.string() },
-                          { "DISPLAY=" + display, "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                            "ASAN_OPTIONS=detect_leaks=0" },
-                          log.c_str());
-    ASSERT_GT(tolvane, 0);
-    auto cleanup = [&] {
-        Stop(tolvane);
-        tolvane = -1;
-        x.CloseDisplay(x.display);
-        x.display = nullptr;
-        Stop(server);
-    };
-    auto deadline = Clock::now() + std::chrono::seconds(120);   // the whole test's bound
-
-    // Waits for the condition, polling every 50 ms, for at most `seconds`.
+    ASSERT_TRUE(session.Start("xvfb-hotkeys", 640, 480, 120, true)) << session.error;
+    XClient &x = session.x;
+    const fs::path &folder = session.folder;
+    fs::path game = session.AddFile(probeImage, "PROBE.nes");
+    ASSERT_TRUE(session.Run({ game.string() }));
     auto waitFor = [&](const std::function<bool()> &condition, double seconds) {
-        auto until = Clock::now() + std::chrono::milliseconds((int)(seconds * 1000));
-        while (Clock::now() < until && Clock::now() < deadline) {
-            if (condition())
-                return true;
-            Sleep(50);
-        }
-        return condition();
+        return session.WaitFor(condition, seconds);
     };
 
-    XWindow window = 0;
-    waitFor([&] { return (window = x.FindWindow()) != 0; }, 30);
-    if (!window) {
-        cleanup();
-        FAIL() << "the window did not appear (program output " << log << ")";
-    }
+    XWindow window = session.WaitForMain(30);
+    ASSERT_NE(window, 0u) << "the window did not appear (program output " << session.log << ")";
     Sleep(500);
-    x.SetInputFocus(x.display, window, 1 /* RevertToPointerRoot */, 0 /* CurrentTime */);
-    x.Sync(x.display, 0);
+    session.Focus(window);
 
     fs::path states = folder / "qxs";
     auto slotFile = [&](int slot) { return states / ("PROBE.qx" + std::to_string(slot)); };
@@ -248,7 +58,7 @@ TEST(HotkeysXvfb, TheDefaultKeysDriveTheRunningGame)
     // from the state.
     auto probe = [&](int slot, Probe *out) {
         fs::remove(slotFile(slot));
-        x.Tap({ XK_SHIFT_L, FKey(slot ? slot : 10) });
+        x.Tap({ XK_SHIFT_L, XK_F(slot ? slot : 10) });
         if (!waitFor([&] { return fs::exists(slotFile(slot)); }, 10))
             return false;
         Sleep(100);                          // the rename is the last step: the file is whole
@@ -282,7 +92,7 @@ TEST(HotkeysXvfb, TheDefaultKeysDriveTheRunningGame)
     EXPECT_GT(first.frames, 0u);
 
     // Ctrl + R resets.
-    x.Tap({ XK_CONTROL_L, XK_R });
+    x.Tap({ XK_CONTROL_L, 'r' });
     Probe afterReset;
     ASSERT_TRUE(probe(2, &afterReset));
     EXPECT_EQ(afterReset.resets, 2) << "Ctrl + R reset the game";
@@ -329,16 +139,11 @@ TEST(HotkeysXvfb, TheDefaultKeysDriveTheRunningGame)
     EXPECT_LT(loaded.frames, first.frames + 300);
 
     // The digit 3 makes slot 3 current and shows the slot bar; Ctrl + F5 saves there.
-    std::string shot = (folder / "screen.ppm").string();
     auto oddPixels = [&] {
-        pid_t grab = Spawn({ import, "-display", display, "-window", "root", "-depth", "8", shot },
-                           {}, (folder / "import.log").c_str());
-        int status = 0;
-        int w = 0, h = 0;
-        std::vector<uint8_t> rgb;
-        if (grab <= 0 || waitpid(grab, &status, 0) != grab || status != 0 ||
-            !ReadPpm(shot, &w, &h, &rgb))
+        XvfbImage screen;
+        if (!session.Grab(&screen))
             return -1;
+        const std::vector<uint8_t> &rgb = screen.rgb;
         // Pixels neither black (the screen around the window) nor the backdrop, which
         // is the most common colour that is not black.
         std::map<uint32_t, int> counts;
@@ -360,26 +165,19 @@ TEST(HotkeysXvfb, TheDefaultKeysDriveTheRunningGame)
     Sleep(3500);                             // the messages of the saves are gone
     int before = oddPixels();
     fs::remove(slotFile(3));
-    x.Tap({ XK_3 });
+    x.Tap({ '3' });
     int bar = -1;
     waitFor([&] { return (bar = oddPixels()) > before + 200; }, 2.5);
-    EXPECT_GT(bar, before + 200) << "the slot bar shows after the digit (screenshot " << shot
+    EXPECT_GT(bar, before + 200) << "the slot bar shows after the digit (screenshot " << session.shot
                                  << ")";
-    x.Tap({ XK_CONTROL_L, FKey(5) });
+    x.Tap({ XK_CONTROL_L, XK_F(5) });
     EXPECT_TRUE(waitFor([&] { return fs::exists(slotFile(3)); }, 10))
         << "Ctrl + F5 saved into the slot the digit chose";
 
     // At exit the map is written back into tolv98.cfg beside the program.
-    cleanup();
-    FILE *config = std::fopen((folder / "tolv98.cfg").c_str(), "rb");
-    std::vector<uint8_t> bytes;
-    if (config) {
-        int c;
-        while ((c = std::fgetc(config)) != EOF)
-            bytes.push_back((uint8_t)c);
-        std::fclose(config);
-    }
-    std::string text(bytes.begin(), bytes.end());
+    session.Finish();
+    std::string text = session.ReadConfig();
+    std::vector<uint8_t> bytes(text.begin(), text.end());
     std::string key = std::string("TOLVD_CommandMapping") + '\0' + std::string("\xB0\x01\0\0", 4);
     size_t at = text.find(key);
     ASSERT_NE(at, std::string::npos) << "tolv98.cfg holds the hot-key map";
@@ -389,7 +187,7 @@ TEST(HotkeysXvfb, TheDefaultKeysDriveTheRunningGame)
     if (!HasFailure())
         fs::remove_all(folder);
     else
-        std::printf("program output: %s\n", log.c_str());
+        std::printf("program output: %s\n", session.log.c_str());
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ TEST_F(WindowTest, ItemsOfFeaturesThisVersionLacksSayWhatIsMissing)
 {
     Game_OpenPath(PROBE.c_str());
     ASSERT_NE(currentGame, nullptr);
-    for (int id : { 141, 142, 203, 204, 320, 321, 322, 324, 326, 327 }) {
+    for (int id : { 141, 142, 203, 204, 320, 322, 324, 326, 327 }) {
         int before = PlatTest_MessageBoxCount();
         PlatTest_ChooseMenu(id);
         Main_PumpMessages();
@@ -530,14 +530,14 @@ TEST(WindowOptions, HelpListsTheOptionsOneLineEachAndExits)
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_FALSE(PlatWin_Exists());
         for (const char *option : { "-pal", "-noicon", "-gg", "-no8lim", "-clipsides",
-                                    "-nothrottle" }) {
+                                    "-nothrottle", "-input1", "-input2", "-fcexp" }) {
             size_t at = out.find(std::string("  ") + option + " ");
             ASSERT_NE(at, std::string::npos) << option << "\n" << out;
         }
         int lines = 0;
         for (char c : out)
             lines += c == '\n';
-        EXPECT_EQ(lines, 7) << out;
+        EXPECT_EQ(lines, 10) << out;
     }
 }
 
