@@ -485,12 +485,17 @@ TEST_P(AviFormats, TheStartFixesRateStreamsAndSampleWidth)
     EXPECT_EQ(setup.pal, c.pal ? 1 : 0);
     ASSERT_EQ(Avi_StartCapture(target.c_str(), &setup), 1);
     Frames(40);
+    if (!c.soundRate) {
+        static const uint8_t later[64] = {};
+        Avi_WriteAudio(later, 32, 2);        // sound switched on during the capture
+        Frames(1);
+    }
     ASSERT_EQ(Avi_Stop(), 1);
     AviFacts facts = ReadAvi(target);
     ASSERT_EQ(facts.count("error"), 0u) << facts["error"];
     EXPECT_EQ(Fact(facts, "rate"), c.rate);
     EXPECT_EQ(Fact(facts, "streams"), c.streams);
-    EXPECT_EQ(Fact(facts, "frames"), 40);
+    EXPECT_EQ(Fact(facts, "frames"), c.soundRate ? 40 : 41);
     EXPECT_EQ(Fact(facts, "height"), setup.endLine - setup.firstLine);
     EXPECT_EQ(Fact(facts, "audio_bits"), c.audioBits);
     if (c.streams == 2) {
