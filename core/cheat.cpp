@@ -136,7 +136,8 @@ static int Cheat_ScanColons(const char **p)
     return 1;
 }
 
-static void Cheat_ParseLine(const char *line)
+// 0 when the line is no cheat.
+static int Cheat_ParseLine(const char *line)
 {
     const char *p = line;
     int substitute = 0, hasCompare = 0, enabled = 1;
@@ -155,9 +156,9 @@ static void Cheat_ParseLine(const char *line)
     const char *fields = p;
     uint32_t address, value, compare = 0;
     if (!Cheat_ScanHex(&p, 4, &address) || !Cheat_ScanColons(&p) || !Cheat_ScanHex(&p, 2, &value))
-        return;
+        return 0;
     if (hasCompare && (!Cheat_ScanColons(&p) || !Cheat_ScanHex(&p, 2, &compare)))
-        return;
+        return 0;
     // The name stands where the written form puts it.
     size_t skip = hasCompare ? 11 : 8;
     const char *name = fields;
@@ -167,10 +168,17 @@ static void Cheat_ParseLine(const char *line)
     char *copy = Cheat_CopyName(name, length);
     if (!copy) {
         Cheat_ReportNoMemory();
-        return;
+        return 1;
     }
     Cheat_Append(copy, address, uint8_t(value), hasCompare ? int32_t(compare) : -1, substitute,
                  enabled);
+    return 1;
+}
+
+// A line of blanks only is no damage: a hand-edited file may end with one.
+static int Cheat_IsBlankLine(const char *line)
+{
+    return line[std::strspn(line, " \t\r\n")] == 0;
 }
 
 void Cheat_LoadFile(FILE *stream)
@@ -186,15 +194,26 @@ void Cheat_LoadFile(FILE *stream)
             return;                          // no cheat file: no cheats
     }
     char line[CHEAT_LINE_MAX + 1];
-    while (std::fgets(line, sizeof line, file)) {
+    // Damaged and over-long lines are said in the log, so that a hand-edited file does not
+    // lose a cheat without a word when the list is next written.
+    for (int number = 1; std::fgets(line, sizeof line, file); number++) {
         size_t length = std::strlen(line);
         // A line longer than the buffer: the rest of it is not another cheat.
-        if (length == sizeof line - 1 && line[length - 1] != '\n') {
+        int overLong = length == sizeof line - 1 && line[length - 1] != '\n';
+        if (overLong) {
             int c;
             while ((c = std::fgetc(file)) != EOF && c != '\n') {
             }
         }
-        Cheat_ParseLine(line);
+        if (!Cheat_ParseLine(line)) {
+            if (!Cheat_IsBlankLine(line))
+                Core_Message("Cheats: line %d of the cheat file is not a cheat and was skipped.\n",
+                             number);
+        } else if (overLong) {
+            Core_Message("Cheats: line %d of the cheat file is longer than %d characters; its "
+                         "name was cut.\n",
+                         number, CHEAT_LINE_MAX);
+        }
     }
     if (!stream)
         std::fclose(file);

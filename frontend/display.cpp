@@ -64,7 +64,6 @@ int displayModeChanged;
 int surfaceClearFlags;
 int windowedOutputOff;
 int cursorHidden;
-void (*DisplayConfigDialogHook)(void);
 
 // ---- Settings as applied ------------------------------------------------------------------
 
@@ -466,8 +465,7 @@ void Display_EnterFullscreen(void)
 
 void Display_ShowConfigDialog(void)
 {
-    if (DisplayConfigDialogHook)
-        DisplayConfigDialogHook();
+    PlatDlg_RunModal(&VideoDlgTemplate, VideoDlg_Proc, nullptr, nullptr);
     VideoDlg_ApplyEmulationOptions();
     if (fullscreen) {
         Display_EnterFullscreen();

@@ -68,10 +68,6 @@ extern int surfaceClearFlags;                // bit 0: clear the drawing surface
 extern int windowedOutputOff;                // windowed frames are not presented
 extern int cursorHidden;                     // 0 shown, -1 hidden by the display
 
-// Runs the modal video settings dialog for Display_ShowConfigDialog (set by the settings
-// dialogs' module; null: no dialog, the settings are re-applied as they stand).
-extern void (*DisplayConfigDialogHook)(void);
-
 // ---- Operations --------------------------------------------------------------------------
 
 // (Re)creates the whole display, windowed (0) or full screen (1) in row "vgamode".
@@ -79,7 +75,7 @@ extern void (*DisplayConfigDialogHook)(void);
 int Display_SetMode(int fullScreen);
 // Full screen under modeChangeGuard, falling back to windowed on failure.
 void Display_EnterFullscreen(void);
-// The modal video dialog, then the emulation options and the display again.
+// The modal video dialog "VIDEOCONFIG", then the emulation options and the display again.
 void Display_ShowConfigDialog(void);
 // Tears the display down: cursor shown, blitter shut down, desktop mode restored,
 // every surface released. Safe when nothing is open.

@@ -12,6 +12,7 @@
 #include "core/movie.h"
 #include "frontend/app.h"
 #include "frontend/avi.h"
+#include "frontend/dialogs/movie_dialogs.h"
 #include "frontend/keyboard_joysticks.h"
 #include "frontend/msglog.h"
 #include "frontend/pacing.h"
@@ -236,15 +237,6 @@ void Hotkey_TurboOff(void)
     driverFlags &= ~DRIVER_TURBO;
 }
 
-// The commands whose window, dialog or module this version does not have yet.
-static void Hotkey_CommandAbsent(void)
-{
-    char text[160];
-    std::snprintf(text, sizeof text, "\"%s\" is not available in this version.",
-                  EmuCommandTable[currentCommandRow].name);
-    MsgLog_Add(text, 1);
-}
-
 void Hotkey_InstallCommands(void)
 {
     EmuCommandFrontEnd functions = {};
@@ -253,8 +245,8 @@ void Hotkey_InstallCommands(void)
     functions.turboOff = Hotkey_TurboOff;
     functions.saveStateAs = Command_SaveStateAs;
     functions.loadStateFrom = Command_LoadStateFrom;
-    functions.recordMovieTo = Hotkey_CommandAbsent;      // the movie dialogs
-    functions.replayMovieFrom = Hotkey_CommandAbsent;
+    functions.recordMovieTo = Command_RecordMovieTo;
+    functions.replayMovieFrom = Command_ReplayMovieFrom;
     functions.stopMovie = Movie_Stop;
     functions.toggleStatusIcon = Command_ToggleStatusIcon;
     functions.toggleMute = Snd_ToggleMute;

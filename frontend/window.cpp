@@ -17,7 +17,9 @@
 #include "frontend/app.h"
 #include "frontend/avi.h"
 #include "frontend/display.h"
+#include "frontend/dialogs/cheats_dialog.h"
 #include "frontend/dialogs/input_dialogs.h"
+#include "frontend/dialogs/movie_dialogs.h"
 #include "frontend/dialogs/netplay_dialog.h"
 #include "frontend/dialogs/settings_dialogs.h"
 #include "frontend/hotkeys.h"
@@ -601,15 +603,15 @@ void MainWindow_Command(int id)
         PlatMenu_SetText(MENU_LOG_SOUND, Snd_LogAs() ? "Stop Sound Logging" : "Log &Sound As...");
         break;
     case MENU_EXIT: Main_RequestExit(); break;
-    case MENU_RECORD_MOVIE: Window_FeatureAbsent("Recording a movie"); break;
-    case MENU_REPLAY_MOVIE: Window_FeatureAbsent("Replaying a movie"); break;
-    case MENU_STOP_MOVIE: Movie_Stop(); break;
+    case MENU_RECORD_MOVIE: Command_RecordMovieTo(); break;
+    case MENU_REPLAY_MOVIE: Command_ReplayMovieFrom(); break;
+    case MENU_STOP_MOVIE: Command_StopMovie(); break;
     case MENU_RECORD_AVI: Command_RecordAviAs(); break;
     case MENU_STOP_AVI: Command_StopAvi(); break;
     case MENU_RESET: Input_IssueReset(); break;
     case MENU_POWER: Input_IssuePower(); break;
     case MENU_DEBUGGER: Window_FeatureAbsent("The debugger"); break;
-    case MENU_CHEATS: Window_FeatureAbsent("The cheats dialog"); break;
+    case MENU_CHEATS: CheatDlg_Show(nullptr); break;
     case MENU_HIDE_MENU: MainWindow_ToggleMenu(); break;
     case MENU_BACKGROUND:
         eoptions ^= EOPT_BACKGROUND;
@@ -634,25 +636,33 @@ void MainWindow_Command(int id)
         Main_UpdateDrawnLines();
         MainWindow_ApplySize();
         break;
-    case MENU_DIRECTORIES: Window_FeatureAbsent("The directories dialog"); break;
+    case MENU_DIRECTORIES:
+        Snd_Silence();
+        DirDlg_Show();
+        break;
     case MENU_INPUT:
         Snd_Silence();
         InputDlg_Show(nullptr);
         break;
-    case MENU_TIMING: Window_FeatureAbsent("The timing dialog"); break;
+    case MENU_TIMING:
+        TimingDlg_Show();
+        Timing_ApplyPriority();
+        break;
     case MENU_NETPLAY: NetDlg_Show(); break;
-    case MENU_PALETTE: Window_FeatureAbsent("The palette dialog"); break;
+    case MENU_PALETTE:
+        Snd_Silence();
+        PaletteDlg_Show();
+        break;
     case MENU_SOUND:
         Snd_Silence();
         SoundDlg_Show();
         break;
-    case MENU_VIDEO:
-        if (!DisplayConfigDialogHook)
-            Window_FeatureAbsent("The video dialog");
-        else
-            Display_ShowConfigDialog();
+    case MENU_VIDEO: Display_ShowConfigDialog(); break;
+    case MENU_GUI:
+        Snd_Silence();
+        GuiDlg_Show();
+        Window_UpdateScreenSaver();
         break;
-    case MENU_GUI: Window_FeatureAbsent("The GUI dialog"); break;
     case MENU_HOTKEYS: Hotkey_ShowMapDialog(); break;
     case MENU_ABOUT:
         Snd_Silence();

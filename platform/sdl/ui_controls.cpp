@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/plat_input.h"
+#include "platform/plat_menu.h"
 #include "platform/sdl/ui_sdl.h"
 
 static bool uiEnterTaken;                    // a list view used this frame's Enter
@@ -409,12 +410,14 @@ static void UiSdl_GroupBox(const UiControl &ctl)
     float half = ImGui::GetTextLineHeight() / 2;
     draw->AddRect(ImVec2(p0.x, p0.y + half), ImVec2(p0.x + (float)ctl.w, p0.y + (float)ctl.h),
                   ImGui::GetColorU32(ImGuiCol_Border));
-    if (!ctl.text.empty()) {
-        ImVec2 size = ImGui::CalcTextSize(ctl.text.c_str());
+    char caption[512];
+    PlatMenu_DisplayText(ctl.text.c_str(), caption, sizeof caption, nullptr, 0);
+    if (caption[0]) {
+        ImVec2 size = ImGui::CalcTextSize(caption);
         ImVec2 at(p0.x + 8, p0.y);
         draw->AddRectFilled(ImVec2(at.x - 2, at.y), ImVec2(at.x + size.x + 2, at.y + size.y),
                             ImGui::GetColorU32(ImGuiCol_WindowBg));
-        draw->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), ctl.text.c_str());
+        draw->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), caption);
     }
 }
 
@@ -440,8 +443,11 @@ void UiSdl_DrawDialog(PlatDlg *dlg, UiHost *host)
         ImGui::PushID(index);
         ImGui::SetCursorPos(ImVec2(base.x + (float)ctl.x, base.y + (float)ctl.y));
         ImGui::BeginDisabled(!ctl.enabled);
-        char label[600];
-        std::snprintf(label, sizeof label, "%s###c", ctl.text.c_str());
+        // Captions of buttons and boxes mark their access key with "&" ("&&" is an
+        // ampersand): drawn without the marks, as the menus are.
+        char caption[512], label[600];
+        PlatMenu_DisplayText(ctl.text.c_str(), caption, sizeof caption, nullptr, 0);
+        std::snprintf(label, sizeof label, "%s###c", caption);
         switch (ctl.kind) {
         case PLAT_CTL_BUTTON:
             hasButtons = hasButtons || ctl.id == 1 || ctl.id == 2;

@@ -89,8 +89,12 @@ protected:
 
 TEST_F(CheatTest, FileLinesReadAndWriteBack)
 {
-    LoadText("SC:0300:05:02:Lives\n0300:05:x\nzz\n:0a01:7f:Hidden energy\r\n");
+    headlessHost.messages.clear();
+    LoadText("SC:0300:05:02:Lives\n0300:05:x\nzz\n:0a01:7f:Hidden energy\r\n\n");
     ASSERT_EQ(Cheat_Count(), 3);
+    // The damaged line is said in the log; the blank last line is not.
+    EXPECT_EQ(headlessHost.messages,
+              "Cheats: line 3 of the cheat file is not a cheat and was skipped.\n");
     const char *name;
     uint32_t address;
     uint8_t value;
@@ -126,6 +130,16 @@ TEST_F(CheatTest, NamesNeverBreakALine)
     EXPECT_LT(text.size() - newline - 1, 2048u);  // the long line fits a line
     LoadText(text + text);
     EXPECT_EQ(Cheat_Count(), 4);
+    Cheat_SaveFile(nullptr, 1);
+    // A line longer than a line holds keeps its cheat, with its name cut, and says so.
+    headlessHost.messages.clear();
+    LoadText("0300:05:" + longName + "\n0301:06:next\n");
+    ASSERT_EQ(Cheat_Count(), 2);
+    const char *name;
+    ASSERT_TRUE(Cheat_Get(0, &name, nullptr, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_LT(std::strlen(name), 2048u);
+    EXPECT_EQ(headlessHost.messages, "Cheats: line 1 of the cheat file is longer than 2047 "
+                                     "characters; its name was cut.\n");
     Cheat_SaveFile(nullptr, 1);
 }
 
@@ -374,6 +388,19 @@ TEST_F(CheatTest, GameGenieImageErrors)
     EXPECT_EQ(GameGenieRom[4095], 'p');
     EXPECT_EQ(GameGenieRom[4096 + 3 * 256 + 255], 't');
     gameGenieMode = 0;
+}
+
+TEST_F(CheatTest, WithoutTheImageTheGameRunsWithoutTheDevice)
+{
+    TestRig_Close();
+    coreSettings.gameGenieEnabled = 1;
+    headlessHost.errors.clear();
+    ASSERT_TRUE(TestRig_LoadImage(game));
+    ASSERT_EQ(headlessHost.errors.size(), 1u);
+    EXPECT_EQ(headlessHost.errors[0], "Error opening Game Genie ROM image!");
+    EXPECT_EQ(gameGenieMode, 0);
+    TestRigResult result = TestRig_RunUntilResult(30);
+    EXPECT_EQ(result.status, 0) << TestRig_Describe(result);
 }
 
 TEST_F(CheatTest, StandInDeviceEntersCodesAndStartsTheGame)

@@ -14,6 +14,7 @@
 #include "frontend/app.h"
 #include "frontend/pacing.h"
 #include "frontend/settings.h"
+#include "platform/plat_dlg.h"
 #include "platform/plat_gfx.h"
 #include "platform/plat_sys.h"
 #include "platform/plat_test.h"
@@ -559,13 +560,14 @@ TEST_F(DisplayTest, ConfigDialogReappliesTheDisplay)
 {
     static bool shown;
     shown = false;
-    DisplayConfigDialogHook = [] {
+    PlatTest_OnModal("VIDEOCONFIG", [](PlatDlg *dlg) {
         shown = true;
-        winspecial = FILTER_SCALE2X;
-    };
+        PlatTest_Select(dlg, 406, FILTER_SCALE2X, PLAT_N_SELCHANGE);
+        PlatTest_Click(dlg, 1);
+    });
     ASSERT_EQ(Display_SetMode(0), 1);
     Display_ShowConfigDialog();
-    DisplayConfigDialogHook = nullptr;
+    PlatTest_OnModal("VIDEOCONFIG", nullptr);
     EXPECT_TRUE(shown);
     EXPECT_EQ(modeChangeGuard, 0);
     int w, h;

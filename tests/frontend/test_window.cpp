@@ -198,7 +198,7 @@ TEST_F(WindowTest, ItemsOfFeaturesThisVersionLacksSayWhatIsMissing)
 {
     Game_OpenPath(PROBE.c_str());
     ASSERT_NE(currentGame, nullptr);
-    for (int id : { 141, 142, 203, 204, 320, 322, 324, 326, 327 }) {
+    for (int id : { 203 }) {
         int before = PlatTest_MessageBoxCount();
         PlatTest_ChooseMenu(id);
         Main_PumpMessages();
