@@ -414,6 +414,7 @@ static void App_Shutdown(int coreStarted)
     if (soundon)
         Snd_Shutdown();
     Wav_End();
+    Avi_Stop();
     if (PlatWin_Exists())
         MainWindow_Destroy();
     PlatTime_EndPeriod1ms();

@@ -11,6 +11,7 @@
 #include "core/driver.h"
 #include "core/movie.h"
 #include "frontend/app.h"
+#include "frontend/avi.h"
 #include "frontend/dialogs/movie_dialogs.h"
 #include "frontend/keyboard_joysticks.h"
 #include "frontend/msglog.h"
@@ -236,15 +237,6 @@ void Hotkey_TurboOff(void)
     driverFlags &= ~DRIVER_TURBO;
 }
 
-// The commands whose window, dialog or module this version does not have yet.
-static void Hotkey_CommandAbsent(void)
-{
-    char text[160];
-    std::snprintf(text, sizeof text, "\"%s\" is not available in this version.",
-                  EmuCommandTable[currentCommandRow].name);
-    MsgLog_Add(text, 1);
-}
-
 void Hotkey_InstallCommands(void)
 {
     EmuCommandFrontEnd functions = {};
@@ -258,8 +250,8 @@ void Hotkey_InstallCommands(void)
     functions.stopMovie = Movie_Stop;
     functions.toggleStatusIcon = Command_ToggleStatusIcon;
     functions.toggleMute = Snd_ToggleMute;
-    functions.recordAvi = Hotkey_CommandAbsent;          // video capture
-    functions.stopAvi = Hotkey_CommandAbsent;
+    functions.recordAvi = Command_RecordAviAs;
+    functions.stopAvi = Command_StopAvi;
     EmuCommand_InstallFrontEnd(&functions);
 }
 

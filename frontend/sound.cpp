@@ -9,6 +9,7 @@
 #include "core/apu/apu.h"
 #include "core/files/soundlog.h"
 #include "core/ppu/video.h"
+#include "frontend/avi.h"
 #include "frontend/msglog.h"
 #include "frontend/settings.h"
 #include "platform/plat_audio.h"
@@ -18,7 +19,6 @@
 
 SoundState soundState;
 int soundMuted;
-void (*SndCaptureHook)(const void *data, int bytes);
 PlatDlg *soundDlg;
 
 // A writer that finds no room for this long is facing a ring that does not play (a
@@ -290,8 +290,7 @@ void Snd_WriteSamples(const int32_t *samples, int count)
             bytes = piece;
         }
         Snd_WriteBytes(convertBuffer, bytes);
-        if (SndCaptureHook)
-            SndCaptureHook(convertBuffer, bytes);
+        Avi_WriteAudio(convertBuffer, piece, 1 << soundState.sampleShift);
         samples += piece;
         count -= piece;
     }

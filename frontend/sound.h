@@ -37,10 +37,6 @@ extern SoundState soundState;
 // While set, writes store silence instead of samples.
 extern int soundMuted;
 
-// Null normally: every converted block (the PCM bytes written to the ring) goes here
-// too, for the video capture's sound stream.
-extern void (*SndCaptureHook)(const void *data, int bytes);
-
 // Opens the device and its ring; 1 on success (the core's output rate then becomes
 // soundrate), 0 on failure with the reason reported (everything opened is released).
 int Snd_Init(void);
@@ -62,7 +58,8 @@ void Snd_Silence(void);
 // off or the ring could not be locked.
 int Snd_WriteBytes(const uint8_t *data, int count);
 // Converts count core samples (16-bit values in 32-bit ints) to the ring's format, in
-// pieces of at most SND_CONVERT_SAMPLES, and writes them (waiting for room).
+// pieces of at most SND_CONVERT_SAMPLES, and writes them (waiting for room); each
+// converted piece goes to a running video capture too (Avi_WriteAudio).
 void Snd_WriteSamples(const int32_t *samples, int count);
 // Recomputes the latency from soundrate and soundbuftime.
 void Snd_UpdateLatency(void);

@@ -113,15 +113,6 @@ static int Window_PictureWidth(void)
     return (eoptions & EOPT_CLIP_SIDES) ? 240 : 256;
 }
 
-// A feature this version lacks: the user is told rather than left with a silent item.
-static void Window_FeatureAbsent(const char *feature)
-{
-    char text[256];
-    std::snprintf(text, sizeof text, "%s is not available in this version of Tolvane.", feature);
-    MsgLog_Add(text, 1);
-    Snd_Silence();
-    PlatUi_MessageBox("Tolvane", text, PLAT_MB_OK, PLAT_MB_ICON_INFO, false);
-}
 
 // While the debugger holds emulation inside a frame the game cannot go away under the
 // running instruction: such commands are refused with a word in the log.
@@ -229,7 +220,7 @@ static void Menu_LoopEntered(void)
     Snd_Silence();
     Menu_EnableForDebugger();
     PlatMenu_Enable(MENU_STOP_MOVIE, currentGame && Movie_GetMode() != 0);
-    PlatMenu_Enable(MENU_STOP_AVI, currentGame && Avi_IsCapturing());
+    PlatMenu_Enable(MENU_STOP_AVI, currentGame && Avi_IsRecording());
 }
 
 void RecentMenu_Rebuild(int item, char *const *list, int firstId)
@@ -431,6 +422,7 @@ void Game_OpenPath(const char *path)
     std::string wanted = path;               // the path may live in a list the load changes
     loadErrors.clear();
     loadErrorCount = 0;
+    Avi_Stop();                              // the game being closed ends its capture
     void (*shownError)(const char *) = hostServices.MsgLog_Error;
     hostServices.MsgLog_Error = Window_CollectLoadError;
     currentGame = Core_LoadGame(wanted.c_str());
@@ -530,6 +522,7 @@ static void Game_Close(void)
     gameCloseDeferred = 0;
     Core_Close();
     currentGame = nullptr;
+    Avi_Stop();                              // a capture ends with its game
     Menu_EnableGameItems(nullptr);
     MainWindow_UpdateTitle();
     Window_UpdateScreenSaver();
@@ -663,8 +656,8 @@ void MainWindow_Command(int id)
     case MENU_RECORD_MOVIE: Command_RecordMovieTo(); break;
     case MENU_REPLAY_MOVIE: Command_ReplayMovieFrom(); break;
     case MENU_STOP_MOVIE: Command_StopMovie(); break;
-    case MENU_RECORD_AVI: Window_FeatureAbsent("Recording AVI video"); break;
-    case MENU_STOP_AVI: Window_FeatureAbsent("Recording AVI video"); break;
+    case MENU_RECORD_AVI: Command_RecordAviAs(); break;
+    case MENU_STOP_AVI: Command_StopAvi(); break;
     case MENU_RESET: Input_IssueReset(); break;
     case MENU_POWER: Input_IssuePower(); break;
     case MENU_DEBUGGER: DebuggerDlg_Show(); break;

@@ -194,18 +194,10 @@ TEST_F(WindowTest, TheMenuTreeHasEveryItemAndGreysTheGameItemsWithoutAGame)
     EXPECT_FALSE(PlatMenu_IsEnabled(MENU_CLOSE));
 }
 
-TEST_F(WindowTest, ItemsOfFeaturesThisVersionLacksSayWhatIsMissing)
+TEST_F(WindowTest, NetworkPlayOpensItsWindow)
 {
     Game_OpenPath(PROBE.c_str());
     ASSERT_NE(currentGame, nullptr);
-    for (int id : { 151 }) {
-        int before = PlatTest_MessageBoxCount();
-        PlatTest_ChooseMenu(id);
-        Main_PumpMessages();
-        ASSERT_EQ(PlatTest_MessageBoxCount(), before + 1) << "menu item " << id;
-        EXPECT_NE(std::strstr(PlatTest_MessageBoxAt(before)->text, "not available"), nullptr);
-    }
-    EXPECT_NE(currentGame, nullptr);
     // Network play has its window.
     int before = PlatTest_MessageBoxCount();
     PlatTest_ChooseMenu(MENU_NETPLAY);

@@ -6,7 +6,7 @@
 //          [--load-state FILE] [--base-dir DIR] [--disk eject|next@FRAME]...
 //          [--movie-record FILE] [--movie-from power|reset|now] [--movie-play FILE]
 //          [--movie-read-only] [--frame-log FILE] [--net HOST:PORT] [--net-players 1-4]
-//          [--net-nick NAME]
+//          [--net-nick NAME] [--avi FILE]
 // --save-state writes a state after FRAME frames of this run (0: before the first);
 // --load-state loads one after power-on, before the first frame (frames then count from
 // the load). --disk ejects (or inserts) a disk game's disk or selects its next side before
@@ -19,7 +19,9 @@
 // plays the run as a client of the network-play server at HOST:PORT (logged in before
 // the first frame, with --net-players local pads, pad 1 first, and the nickname); the
 // server's chat texts are printed as "chat: TEXT" lines as they arrive, and "netplay: on"
-// or "netplay: lost" says whether network play lasted to the end. Battery
+// or "netplay: lost" says whether network play lasted to the end. --avi captures the
+// whole run (every frame, and its sound unless --sound-rate is 0) into an AVI file, as
+// the program's "Record AVI..." does with "Full Frames (Uncompressed)". Battery
 // RAM is saved in the "sav" folder beside the program (or in DIR/sav), also when the run
 // is ended by SIGTERM or SIGINT; so is the written-back disk of a disk game, whose BIOS
 // (disksys.rom) lies in the same folder as "sav". Every message and error of the core
@@ -34,9 +36,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/driver.h"
 #include "core/host.h"
 #include "core/input/input.h"
+#include "frontend/avi.h"
 #include "frontend/netplay.h"
+#include "platform/plat_ui.h"
 #include "tools/romrun/romrun.h"
 
 static void RomRun_ShowChat(const char *text)
@@ -66,6 +71,57 @@ static bool RomRun_NetConnect(const std::string &server, int players, const std:
     return true;
 }
 
+// The capture of the program's own recorder, with the codec the program offers.
+static bool RomRun_AviStart(const std::string &path, int soundRate, std::string *reason)
+{
+    hostServices.Avi_WriteVideoFrame = Avi_WriteVideoFrame;
+    PlatTest_OnChooseCodec([](int *codec) {
+        *codec = PLAT_CODEC_FULL_FRAMES;
+        return true;
+    });
+    AviSetup setup = {};
+    int first = 0, last = 239;
+    setup.pal = Core_GetRenderedLines(&first, &last) ? 1 : 0;
+    setup.firstLine = first;
+    setup.endLine = last + 1;
+    setup.soundRate = soundRate;
+    setup.soundBits = 16;
+    if (!Avi_StartCapture(path.c_str(), &setup)) {
+        *reason = "Error writing AVI file (" + path + ")";
+        return false;
+    }
+    return true;
+}
+
+// The samples as the sound ring takes them at 16 bits.
+static void RomRun_AviSound(const int32_t *samples, int32_t count)
+{
+    uint8_t block[2 * 1024];
+    while (count > 0) {
+        int piece = count < 1024 ? int(count) : 1024;
+        for (int i = 0; i < piece; i++) {
+            block[2 * i] = uint8_t(samples[i]);
+            block[2 * i + 1] = uint8_t(uint32_t(samples[i]) >> 8);
+        }
+        Avi_WriteAudio(block, piece, 2);
+        samples += piece;
+        count -= piece;
+    }
+}
+
+static bool RomRun_AviEnd(const std::string &path, std::string *reason)
+{
+    if (!Avi_IsRecording()) {
+        *reason = "Error writing AVI file (" + path + "): the capture ended early";
+        return false;
+    }
+    if (!Avi_Stop()) {
+        *reason = "Error writing AVI file (" + path + ")";
+        return false;
+    }
+    return true;
+}
+
 static int RomRun_Usage(const char *problem)
 {
     std::fprintf(stderr,
@@ -78,7 +134,7 @@ static int RomRun_Usage(const char *problem)
                  "       [--disk eject|next@FRAME]... [--movie-record FILE]\n"
                  "       [--movie-from power|reset|now] [--movie-play FILE] [--movie-read-only]\n"
                  "       [--frame-log FILE] [--net HOST:PORT] [--net-players 1-4]\n"
-                 "       [--net-nick NAME]\n",
+                 "       [--net-nick NAME] [--avi FILE]\n",
                  problem);
     return 1;
 }
@@ -98,7 +154,7 @@ int main(int argc, char **argv)
     RomRunOptions options;
     bool framesGiven = false, maxGiven = false;
     std::string baseDirGiven;
-    std::string netServer, netNick;
+    std::string netServer, netNick, aviPath;
     long netPlayers = 1;
     long maxFrames = 0;
     for (int i = 1; i < argc; i++) {
@@ -211,6 +267,8 @@ int main(int argc, char **argv)
                 return RomRun_Usage("--net-players takes 1 to 4");
         } else if (arg == "--net-nick") {
             netNick = value("a name");
+        } else if (arg == "--avi") {
+            aviPath = value("a file");
         } else if (arg.size() > 1 && arg[0] == '-') {
             return RomRun_Usage(("unknown option " + arg).c_str());
         } else if (options.game.empty()) {
@@ -243,6 +301,17 @@ int main(int argc, char **argv)
         options.netConnect = [&](std::string *reason) {
             return RomRun_NetConnect(netServer, int(netPlayers), netNick, reason);
         };
+    if (!aviPath.empty()) {
+        int rate = options.soundRate;
+        options.captureStart = [&aviPath, rate](std::string *reason) {
+            return RomRun_AviStart(aviPath, rate, reason);
+        };
+        if (rate > 0)
+            options.captureSound = RomRun_AviSound;
+        options.captureEnd = [&aviPath](std::string *reason) {
+            return RomRun_AviEnd(aviPath, reason);
+        };
+    }
     // A stop request closes the game normally, which saves its battery RAM.
     std::signal(SIGTERM, [](int) { romRunStopRequested = 1; });
     std::signal(SIGINT, [](int) { romRunStopRequested = 1; });

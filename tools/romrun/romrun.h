@@ -53,6 +53,13 @@ struct RomRunOptions {
     // and logs in (the host's network services are its to install). False, with the
     // reason, ends the run before any frame. Network play ends when the game closes.
     std::function<bool(std::string *reason)> netConnect;
+    // Video capture: captureStart is called once the game is loaded, before the first
+    // frame (after netConnect; false, with the reason, ends the run before any frame),
+    // captureSound with each frame's samples, captureEnd after the last frame, before the
+    // game closes (false, with the reason: the run's error).
+    std::function<bool(std::string *reason)> captureStart;
+    std::function<void(const int32_t *samples, int32_t count)> captureSound;
+    std::function<bool(std::string *reason)> captureEnd;
 };
 
 // Set from a signal handler: the run stops after the current frame and the game is

@@ -303,6 +303,15 @@ RomRunResult RomRun_Run(const RomRunOptions &options)
             stateFailed = true;
         }
     }
+    bool capturing = false;
+    if (!stateFailed && options.captureStart) {
+        std::string reason;
+        capturing = options.captureStart(&reason);
+        if (!capturing) {
+            result.error = "the capture did not start: " + reason;
+            stateFailed = true;
+        }
+    }
     if (!stateFailed)
         saveStatesAt(0);
     bool wav = !stateFailed && !options.wavOut.empty() && options.soundRate > 0 &&
@@ -331,6 +340,8 @@ RomRunResult RomRun_Run(const RomRunOptions &options)
         result.soundSamples += uint64_t(count);
         result.lastSoundCount = count;
         result.lastSoundHash = RomRun_HashSamples(samples, count);
+        if (capturing && options.captureSound)
+            options.captureSound(samples, count);
         if (frameLog && FrameBufferBackup)
             std::fprintf(frameLog, "%016llx %d %016llx\n",
                          (unsigned long long)RomRun_HashFrame(FrameBufferBackup), count,
@@ -358,6 +369,9 @@ RomRunResult RomRun_Run(const RomRunOptions &options)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (wav)
         Wav_End();
+    std::string captureReason;
+    if (capturing && options.captureEnd && !options.captureEnd(&captureReason))
+        result.error = captureReason;
     if (frameLog && std::fclose(frameLog) != 0)
         result.error = "the frame log " + options.frameLog + " could not be written";
     if (options.hookedLoop)
