@@ -38,13 +38,12 @@ int main(int argc, char **argv)
             continue;
         }
         for (int quality = 0; quality <= 2; quality++) {
-            RomRunOptions options;
-            options.game = game;
-            options.frames = args.count;
-            options.soundRate = 48000;
-            options.soundQuality = quality;
-            options.presses = Bench_ScriptedInput(args.count);
-            BenchStats stats = Bench_Measure(options, args.runs);
+            BenchPlay play;
+            play.game = game;
+            play.frames = args.count;
+            play.soundQuality = quality;
+            play.scriptedInput = true;
+            BenchStats stats = Bench_Measure(play, args.runs);
             if (stats.runs == 0) {
                 std::printf("%s,did not load,0,0,0,0,%ld\n", name.c_str(), stats.peakKib);
                 break;

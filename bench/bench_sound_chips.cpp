@@ -40,12 +40,12 @@ int main(int argc, char **argv)
         }
         std::string name = Bench_Name(game);
         for (int quality = 0; quality <= 2; quality++) {
-            RomRunOptions options;
-            options.game = game;
-            options.frames = args.count;
-            options.soundRate = 48000;
-            options.soundQuality = quality;
-            BenchStats stats = Bench_Measure(options, args.runs);
+            BenchPlay play;
+            play.game = game;
+            play.frames = args.count;
+            play.soundQuality = quality;
+            play.scriptedInput = false;
+            BenchStats stats = Bench_Measure(play, args.runs);
             std::printf("%s,%d,%d,%.3f,%.0f,%.0f,%ld\n", name.c_str(), quality, stats.frames,
                         stats.seconds, stats.fps, stats.fpsMedian, stats.peakKib);
             std::fflush(stdout);

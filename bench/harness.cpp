@@ -1,6 +1,7 @@
 #include "bench/harness.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,7 +10,12 @@
 #include <unistd.h>
 
 #include "boards/board.h"
+#include "core/apu/apu.h"
+#include "core/driver.h"
+#include "core/files/paths.h"
+#include "core/host.h"
 #include "core/input/input.h"
+#include "cpu/cpu.h"
 
 BenchArgs Bench_ParseArgs(int argc, char **argv, int defaultCount, int defaultRuns)
 {
@@ -82,7 +88,56 @@ std::vector<RomRunPress> Bench_ScriptedInput(int frames)
     return presses;
 }
 
-BenchRun Bench_RunOnce(const RomRunOptions &options)
+// The play itself, in the child: seconds of the frame loop, or -1.
+static double Bench_Play(const BenchPlay &play, int *frames)
+{
+    *frames = 0;
+    char folder[] = "/tmp/tolv_bench_XXXXXX";
+    if (!mkdtemp(folder))
+        return -1;
+    std::error_code error;
+    std::filesystem::create_directories(std::string(folder) + "/sav", error);
+    Host_InstallHeadless();
+    if (!Core_Init())
+        return -1;
+    Paths_SetBaseDir(folder);
+    Core_SetPalPreference(play.pal ? 1 : 0);
+    Apu_SetRate(48000);
+    Apu_SetQuality(play.soundQuality);
+    static uint32_t padWord;                 // pads 1-4, one byte each
+    padWord = 0;
+    Input_SetPort(0, PORT_DEVICE_GAMEPAD, &padWord, 0);
+    Input_SetPort(1, PORT_DEVICE_GAMEPAD, &padWord, 0);
+    double seconds = -1;
+    if (Core_LoadGame(play.game.c_str())) {
+        std::vector<RomRunPress> presses;
+        if (play.scriptedInput)
+            presses = Bench_ScriptedInput(play.frames);
+        size_t next = 0;
+        auto start = std::chrono::steady_clock::now();
+        for (int frame = 0; frame < play.frames; frame++) {
+            while (next < presses.size() && presses[next].lastFrame < frame)
+                next++;
+            padWord = next < presses.size() && presses[next].firstFrame <= frame
+                          ? presses[next].buttons
+                          : 0;
+            uint8_t *pixels = nullptr;
+            int32_t *samples = nullptr;
+            int32_t count = 0;
+            Core_EmulateFrame(&pixels, &samples, &count, 0);
+            *frames = frame + 1;
+            if (cpuState.jammed)
+                break;
+        }
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        Core_CloseGame();
+    }
+    Core_Shutdown();
+    std::filesystem::remove_all(folder, error);
+    return seconds;
+}
+
+BenchRun Bench_PlayOnce(const BenchPlay &play)
 {
     BenchRun run;
     int pipeFds[2];
@@ -92,10 +147,10 @@ BenchRun Bench_RunOnce(const RomRunOptions &options)
     pid_t child = fork();
     if (child == 0) {
         close(pipeFds[0]);
-        RomRunResult result = RomRun_Run(options);
+        int frames = 0;
+        double seconds = Bench_Play(play, &frames);
         char line[64];
-        int n = std::snprintf(line, sizeof line, "%d %.6f\n", result.frames,
-                              result.loaded ? result.seconds : -1.0);
+        int n = std::snprintf(line, sizeof line, "%d %.6f\n", frames, seconds);
         if (write(pipeFds[1], line, size_t(n)) != n)
             _exit(1);
         _exit(0);
@@ -115,12 +170,12 @@ BenchRun Bench_RunOnce(const RomRunOptions &options)
     return run;
 }
 
-BenchStats Bench_Measure(const RomRunOptions &options, int runs)
+BenchStats Bench_Measure(const BenchPlay &play, int runs)
 {
     BenchStats stats;
     std::vector<double> rates;
     for (int n = 0; n < runs; n++) {
-        BenchRun run = Bench_RunOnce(options);
+        BenchRun run = Bench_PlayOnce(play);
         stats.peakKib = std::max(stats.peakKib, run.peakKib);
         if (run.seconds <= 0)
             continue;

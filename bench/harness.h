@@ -36,14 +36,25 @@ std::string Bench_UnbuiltBoard(const std::string &path);
 // Start held four frames in every sixty, so a run plays past the title screen.
 std::vector<RomRunPress> Bench_ScriptedInput(int frames);
 
+// One game played for a benchmark: the core alone, frame by frame, as the front end runs
+// it (no hashing or bookkeeping of the headless runner in the measured time), with a
+// fresh folder for battery saves so that every run starts alike.
+struct BenchPlay {
+    std::string game;
+    int frames = 10000;
+    int soundQuality = 0;                    // at 48 kHz
+    bool pal = false;
+    bool scriptedInput = true;               // Bench_ScriptedInput, else no buttons
+};
+
 struct BenchRun {
     int frames = 0;
     double seconds = -1;                     // -1: the game did not load
     long peakKib = 0;                        // the child's peak resident memory
 };
 
-// One run of RomRun_Run in a child process.
-BenchRun Bench_RunOnce(const RomRunOptions &options);
+// One play in a child process.
+BenchRun Bench_PlayOnce(const BenchPlay &play);
 
 struct BenchStats {
     int runs = 0;                            // the runs that loaded
@@ -54,8 +65,8 @@ struct BenchStats {
     long peakKib = 0;                        // the largest of all runs
 };
 
-// RUNS runs of the same options.
-BenchStats Bench_Measure(const RomRunOptions &options, int runs);
+// RUNS plays of the same game.
+BenchStats Bench_Measure(const BenchPlay &play, int runs);
 
 // Milliseconds per call of fn: the fastest of RUNS rounds of REPEATS calls.
 template <typename Fn>
