@@ -771,16 +771,10 @@ static int Apu_MixCycles(int32_t from, int32_t end)
                 }
             }
         }
-        // Whole blocks: the words past the end are 0 already.
-        for (int32_t i = from; i < end;) {
-            if (i + MIX_BLOCK <= APU_CYCLE_BUFFER_WORDS) {
-                for (int k = 0; k < MIX_BLOCK; k++)
-                    words[i + k] = 0;
-                i += MIX_BLOCK;
-            } else {
-                words[i++] = 0;
-            }
-        }
+        // In one call: written as blocks of sixteen words, the compiler made a string
+        // store of each block, whose start-up cost then took a seventh of a frame at the
+        // high qualities (1,861 of them a frame).
+        std::memset(words + from, 0, size_t(end - from) * sizeof words[0]);
         return runCount;
     }
 
@@ -790,8 +784,6 @@ static int Apu_MixCycles(int32_t from, int32_t end)
     int32_t i = from;
     while (i < end) {
         if (!coreLiteralPaths && end - i >= MIX_BLOCK && Apu_BlockHolds(words + i, word)) {
-            for (int k = 0; k < MIX_BLOCK; k++)
-                words[i + k] = 0;
             i += MIX_BLOCK;
             continue;
         }
@@ -804,8 +796,10 @@ static int Apu_MixCycles(int32_t from, int32_t end)
                 mixedRuns[runCount++] = SoundRun{ i, value };
             }
         }
-        words[i++] = 0;
+        i++;
     }
+    // Cleared for the next frame in one call, as above.
+    std::memset(words + from, 0, size_t(end - from) * sizeof words[0]);
     return runCount;
 }
 
