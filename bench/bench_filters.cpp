@@ -1,29 +1,22 @@
 // Time per frame of the hq2x and hq3x filters on 256 x 240 pictures: the last frame of
-// each homebrew game after a while of its attract mode (the console's default colours),
-// and a busy picture of scattered colours where almost no block is flat. Each is timed
+// each homebrew game (the set bench_games plays) after a while of its attract mode (the
+// console's default colours), and a busy picture of scattered colours where almost no block is flat. Each is timed
 // twice: the filter alone on RGB565, and the blitter's whole hq path into a 32-bit
 // surface (indices to RGB565, then the filter). A shared machine's speed drifts, so every
 // number is the fastest of RUNS runs of REPEATS frames.
 //   bench_filters [REPEATS [RUNS]] [GAME.nes ...]   (default 300 frames, 5 runs)
 // One CSV line per picture, filter and path: picture, filter, path, frames, ms_per_frame.
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "bench/harness.h"
 #include "core/ppu/palette.h"
 #include "filters/hqx.h"
 #include "frontend/common/blit.h"
-#include "tools/romrun/romrun.h"
-
-static const char *const BenchGames[] = {
-    "lunarlimit/lunarlimit.nes", "croom/croom.nes", "dabg/dabg.nes",
-    "falling/falling.nes",       "robotfindskitten/robotfindskitten.nes",
-    "fff/fff.nes",               "yun/yun.nes",   "lala/lala.nes",
-};
 
 constexpr int WIDTH = 256;
 constexpr int HEIGHT = 240;
@@ -41,39 +34,18 @@ static void Bench_HostPalette(HostColor palette[256])
     }
 }
 
-template <typename Fn>
-static double Bench_FastestMs(int repeats, int runs, Fn fn)
-{
-    double best = -1;
-    for (int run = 0; run < runs; run++) {
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < repeats; i++)
-            fn();
-        std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        double ms = took.count() / repeats;
-        if (best < 0 || ms < best)
-            best = ms;
-    }
-    return best;
-}
-
 int main(int argc, char **argv)
 {
-    int argi = 1;
-    int repeats = 300, runs = 5;
-    if (argi < argc && std::atoi(argv[argi]) > 0)
-        repeats = std::atoi(argv[argi++]);
-    if (argi < argc && std::atoi(argv[argi]) > 0)
-        runs = std::atoi(argv[argi++]);
-    std::vector<std::string> games(argv + argi, argv + argc);
-    if (games.empty())
-        for (const char *game : BenchGames)
-            games.push_back(std::string(TOLV_TESTROMS_DIR) + "/homebrew-games/" + game);
+    BenchArgs args = Bench_ParseArgs(argc, argv, 300, 5);
+    int repeats = args.count, runs = args.runs;
+    if (args.games.empty())
+        args.games = Bench_HomebrewGames();
 
     std::vector<BenchPicture> pictures;
-    for (const std::string &game : games) {
-        if (access(game.c_str(), R_OK) != 0) {
-            std::fprintf(stderr, "bench_filters: %s is missing, skipped\n", game.c_str());
+    for (const std::string &game : args.games) {
+        if (access(game.c_str(), R_OK) != 0 || !Bench_UnbuiltBoard(game).empty()) {
+            std::fprintf(stderr, "bench_filters: %s is missing or on a board not built, "
+                                 "skipped\n", game.c_str());
             continue;
         }
         RomRunOptions options;
@@ -83,7 +55,7 @@ int main(int argc, char **argv)
         RomRunResult result = RomRun_Run(options);
         if (!result.loaded || result.lastFrame.size() != (size_t)WIDTH * HEIGHT)
             continue;
-        pictures.push_back({game.substr(game.find_last_of('/') + 1), result.lastFrame});
+        pictures.push_back({Bench_Name(game), result.lastFrame});
     }
     BenchPicture busy{"busy", std::vector<uint8_t>((size_t)WIDTH * HEIGHT)};
     uint32_t s = 1;

@@ -50,6 +50,7 @@ LoadedGame *loadedGame;
 void (*GameEventHook)(int event);
 const GameLoader *coreLoaders = GameLoaderTable;
 CoreSettings coreSettings;
+int32_t coreLiteralPaths;
 int32_t pauseState;
 int32_t frameParity;
 int32_t palFlag;

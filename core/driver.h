@@ -89,6 +89,13 @@ struct CoreSettings {
 };
 extern CoreSettings coreSettings;
 
+// Non-zero: the renderer and the sound path leave every shortcut they take and go the
+// literal way (the background tile by tile through the general tile loop, all 64 sprites
+// looked at on every line, the cycles mixed afresh every frame, every filter sum tap by
+// tap). The results are the same bit for bit; the fast-versus-literal test sets it (with
+// the processor in its hooked loop) to show that they are. 0 in normal use.
+extern int32_t coreLiteralPaths;
+
 // ---- Driver state --------------------------------------------------------------------------
 
 constexpr int32_t PAUSE_PAUSED = 1;

@@ -237,13 +237,17 @@ static CPU_INLINE bool Cpu_LoopUndisturbed(void)
 
 // The cycles that rounds of an undisturbed loop may take at once: as many as leave the
 // budget above 0 and the sound unit quiet; none when the budget does not hold more than
-// least cycles (the shortest round asked about).
-static CPU_INLINE int32_t Cpu_QuietLoopCycles(int32_t least)
+// least cycles (the shortest round asked about). trailing: the cycles a round charges
+// after its last fetch (a taken branch's), which stay unreported after the rounds. What
+// is unreported now beyond them (cycles a sample fetch stole during the last fetch) is
+// reported by the first fetch of the first round, so the sound unit hears of it there:
+// the rounds may only take the room up to the moment due less that.
+static CPU_INLINE int32_t Cpu_QuietLoopCycles(int32_t least, int32_t trailing)
 {
     const CpuState &c = cpuState;
     if (c.budget <= least * CPU_CYCLE_UNITS)
         return 0;
-    int32_t cycles = apuDueTime - (cpuTimestamp - c.extraCycles);
+    int32_t cycles = apuDueTime - (cpuTimestamp - trailing);
     // (budget - 1) / 48 by a multiplication: this runs in nearly every slice of a game
     // waiting for its next frame, and a division costs as much as the rest.
     static_assert(CPU_CYCLE_UNITS == 48, "the reciprocal below is that of 48");
@@ -252,33 +256,36 @@ static CPU_INLINE int32_t Cpu_QuietLoopCycles(int32_t least)
 }
 
 // The same for any loop: none also when it may be disturbed.
-static CPU_INLINE int32_t Cpu_LoopCycles(int32_t least)
+static CPU_INLINE int32_t Cpu_LoopCycles(int32_t least, int32_t trailing)
 {
-    return Cpu_LoopUndisturbed() ? Cpu_QuietLoopCycles(least) : 0;
+    return Cpu_LoopUndisturbed() ? Cpu_QuietLoopCycles(least, trailing) : 0;
 }
 
 // Passes cycles of a loop at once: time and budget move as the fetches would have moved
-// them (the sound unit's countdowns follow from the time, see apuSyncTime).
-static CPU_INLINE void Cpu_PassCycles(int32_t cycles)
+// them (the sound unit's countdowns follow from the time, see apuSyncTime), and of the
+// cycles charged since the last fetch only the rounds' trailing ones stay unreported.
+static CPU_INLINE void Cpu_PassCycles(int32_t cycles, int32_t trailing)
 {
     if (cycles <= 0)
         return;
     cpuTimestamp += cycles;
     cpuState.budget -= cycles * CPU_CYCLE_UNITS;
+    cpuState.extraCycles = trailing;
 }
 
 // Passes the whole rounds of round cycles within cycles.
-static CPU_INLINE void Cpu_PassRounds(int32_t cycles, int32_t round)
+static CPU_INLINE void Cpu_PassRounds(int32_t cycles, int32_t round, int32_t trailing)
 {
     cycles -= cycles % round;
-    Cpu_PassCycles(cycles);
+    Cpu_PassCycles(cycles, trailing);
 }
 
 // The same with the round's reciprocal (Cpu_Reciprocal) in place of a division.
-static CPU_INLINE void Cpu_PassRoundsBy(int32_t cycles, int32_t round, uint32_t reciprocal)
+static CPU_INLINE void Cpu_PassRoundsBy(int32_t cycles, int32_t round, uint32_t reciprocal,
+                                        int32_t trailing)
 {
     int32_t rounds = int32_t((uint64_t(uint32_t(cycles)) * reciprocal) >> 32);
-    Cpu_PassCycles(rounds * round);
+    Cpu_PassCycles(rounds * round, trailing);
 }
 
 // floor(2^32 / round) + 1: (x * it) >> 32 is x / round for every x below 2^32 / round.
@@ -345,9 +352,12 @@ static void Cpu_PassPollingLoop(uint16_t &pc)
     const Cpu_PollingLoop &loop = pollingLoop;
     if (!Cpu_LoopUndisturbed() || !Cpu_PollingLoopHolds(loop))
         return;
-    int32_t cycles = Cpu_QuietLoopCycles(loop.round);
+    // From the first instruction a round ends with the taken branch, from the branch it
+    // ends with the first instruction.
+    int32_t trailing = pc == loop.start ? loop.extra : 0;
+    int32_t cycles = Cpu_QuietLoopCycles(loop.round, trailing);
     if (cycles >= loop.round)
-        Cpu_PassRoundsBy(cycles, loop.round, loop.roundReciprocal);
+        Cpu_PassRoundsBy(cycles, loop.round, loop.roundReciprocal, trailing);
     while (c.budget > 0) {
         bool first = pc == loop.start;
         int32_t base = first ? loop.firstCycles : loop.branchCycles;
@@ -372,12 +382,12 @@ static void Cpu_PassPollingLoop(uint16_t &pc)
 static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra)
 {
     CpuState &c = cpuState;
-    int32_t cycles = Cpu_LoopCycles(8);
+    int32_t cycles = Cpu_LoopCycles(8, extra);
     if (cycles < 8)                          // not even one round of the shortest loop
         return;
     if (start == pollingLoop.start && branchEnd == pollingLoop.branchEnd) {
         if (Cpu_PollingLoopHolds(pollingLoop)) {
-            Cpu_PassRoundsBy(cycles, pollingLoop.round, pollingLoop.roundReciprocal);
+            Cpu_PassRoundsBy(cycles, pollingLoop.round, pollingLoop.roundReciprocal, extra);
             return;
         }
         pollingLoop.start = pollingLoop.branch = 0x10000;
@@ -419,7 +429,7 @@ static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra
         return;
     // The branch sees the same flags, so it is taken again, with the same extra cycles.
     int32_t round = CPU_CYCLE_TABLE[opcode] + CPU_CYCLE_TABLE[branch] + extra;
-    Cpu_PassRounds(cycles, round);
+    Cpu_PassRounds(cycles, round, extra);
 
     // Remembered only when all its code is read-only cartridge memory.
     for (uint32_t address = start; address != branchEnd; address = (address + 1) & 0xFFFF) {
@@ -451,7 +461,7 @@ static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra
 // its high byte, nothing else touched.
 static void Cpu_PassJumpRounds(uint32_t address)
 {
-    int32_t cycles = Cpu_LoopCycles(3);
+    int32_t cycles = Cpu_LoopCycles(3, 0);
     if (cycles < 3)
         return;
     uint8_t code[3];
@@ -459,7 +469,7 @@ static void Cpu_PassJumpRounds(uint32_t address)
         if (!Cpu_PeekPlain(address + i, &code[i]))
             return;
     }
-    Cpu_PassRounds(cycles, CPU_CYCLE_TABLE[0x4C]);
+    Cpu_PassRounds(cycles, CPU_CYCLE_TABLE[0x4C], 0);
 }
 
 // The registers live in cpuState itself, as in the hooked loop: a handler or hook that

@@ -282,11 +282,16 @@ void Main_RequestExit(void)
 
 // ---- Loop ------------------------------------------------------------------------------------
 
+// Main-window events handled so far: the loop without a game waits longer once they stop.
+static uint32_t appEventCount;
+
 int Main_PumpMessages(void)
 {
     PlatEvent event;
-    while (Plat_PollEvent(&event))
+    while (Plat_PollEvent(&event)) {
+        appEventCount++;
         MainWindow_Proc(&event);
+    }
     return !exitRequested;
 }
 
@@ -336,8 +341,29 @@ int App_InitOutput(void)
     return 1;
 }
 
+// The wait of a pass without a game. Nothing moves in the window then but what the user
+// does, and every pass draws the menu bar and the dialogs again (the pump runs a frame of
+// the interface when one is due), so an idle window would draw 20 frames a second for
+// nothing. While main-window events keep coming (the pointer over the window, keys, menu
+// commands) a pass waits 50 ms; after two seconds without one the waits grow to 250 ms,
+// and the next event brings them back at once.
+static uint32_t appEventsSeen;
+static uint32_t appQuietSince;               // ticks of the last main-window event
+
+static void App_WaitWithoutGame(void)
+{
+    uint32_t now = PlatTime_Ticks();
+    if (appEventCount != appEventsSeen) {
+        appEventsSeen = appEventCount;
+        appQuietSince = now;
+    }
+    PlatTime_Sleep(now - appQuietSince < 2000 ? 50 : 250);
+}
+
 static void App_RunLoop(void)
 {
+    appEventsSeen = appEventCount;
+    appQuietSince = PlatTime_Ticks();
     do {
         App_IdleStep();
         if (currentGame) {
@@ -364,10 +390,11 @@ static void App_RunLoop(void)
             lastFrame = nullptr;
             PlatWin_Invalidate(true);
             Snd_Silence();
+            appQuietSince = PlatTime_Ticks();    // the game just closed: not quiet yet
         }
         if (!currentGame && !exitRequested && AppFrameHook)
             AppFrameHook();                  // a pass without a game
-        PlatTime_Sleep(50);
+        App_WaitWithoutGame();
     } while (!exitRequested);
 }
 

@@ -231,7 +231,7 @@ int SoundFilter_ResampleRuns(const uint32_t *input, int32_t *output, int inputCo
         while (beyond->start <= p + 1)
             beyond++;
         int64_t a0, a1;
-        if (beyond - first > denseEdges) {
+        if (beyond - first > denseEdges || coreLiteralPaths) {
             SoundFilter_DenseWindow(dense, int32_t(base), &a0, &a1);
         } else {
             // Summed by run edges: where run r starts at tap j of the a0 window (tap j - 1

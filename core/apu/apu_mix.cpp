@@ -705,7 +705,7 @@ static inline bool Apu_BlockHolds(const uint32_t *words, uint32_t word)
 // Apu_Configure marks its words; a chip's words are not marked).
 static bool Apu_KeptRunsHold(int32_t from)
 {
-    if (from != keptWords || ExpansionSoundHooks.RenderHighQuality)
+    if (from != keptWords || ExpansionSoundHooks.RenderHighQuality || coreLiteralPaths)
         return false;
     int32_t full = from >> 6;
     for (int32_t m = 0; m < full; m++) {
@@ -748,7 +748,7 @@ static int Apu_MixCycles(int32_t from, int32_t end)
         mixedRuns[runCount++] = SoundRun{ from, value };
     }
 
-    if (!ExpansionSoundHooks.RenderHighQuality) {
+    if (!ExpansionSoundHooks.RenderHighQuality && !coreLiteralPaths) {
         // Only the marked words can differ from the word before them.
         int32_t lastMark = (end - 1) >> 6;
         for (int32_t m = 0; m <= lastMark + 1; m++) {
@@ -771,16 +771,10 @@ static int Apu_MixCycles(int32_t from, int32_t end)
                 }
             }
         }
-        // Whole blocks: the words past the end are 0 already.
-        for (int32_t i = from; i < end;) {
-            if (i + MIX_BLOCK <= APU_CYCLE_BUFFER_WORDS) {
-                for (int k = 0; k < MIX_BLOCK; k++)
-                    words[i + k] = 0;
-                i += MIX_BLOCK;
-            } else {
-                words[i++] = 0;
-            }
-        }
+        // In one call: written as blocks of sixteen words, the compiler made a string
+        // store of each block, whose start-up cost then took a seventh of a frame at the
+        // high qualities (1,861 of them a frame).
+        std::memset(words + from, 0, size_t(end - from) * sizeof words[0]);
         return runCount;
     }
 
@@ -789,9 +783,7 @@ static int Apu_MixCycles(int32_t from, int32_t end)
     std::memset(cycleChangeMarks, 0, sizeof cycleChangeMarks);
     int32_t i = from;
     while (i < end) {
-        if (end - i >= MIX_BLOCK && Apu_BlockHolds(words + i, word)) {
-            for (int k = 0; k < MIX_BLOCK; k++)
-                words[i + k] = 0;
+        if (!coreLiteralPaths && end - i >= MIX_BLOCK && Apu_BlockHolds(words + i, word)) {
             i += MIX_BLOCK;
             continue;
         }
@@ -804,8 +796,10 @@ static int Apu_MixCycles(int32_t from, int32_t end)
                 mixedRuns[runCount++] = SoundRun{ i, value };
             }
         }
-        words[i++] = 0;
+        i++;
     }
+    // Cleared for the next frame in one call, as above.
+    std::memset(words + from, 0, size_t(end - from) * sizeof words[0]);
     return runCount;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/cart.h"
+#include "core/driver.h"
 #include "core/ppu/ppu.h"
 
 static PpuRenderState Ppu_InitialRenderState(void)
@@ -599,7 +600,10 @@ void Ppu_RenderBackground(int32_t dot)
 
     // One call of the plain path, so that it is built into this function.
     if (plain || (!Ppu_Mmc5PathsActive() && !PpuAddressHook)) {
-        Ppu_RenderPlainTiles(done, end, patternBase);
+        if (__builtin_expect(coreLiteralPaths != 0, 0))
+            Ppu_RenderTiles<PATH_PLAIN>(done, end, patternBase);
+        else
+            Ppu_RenderPlainTiles(done, end, patternBase);
     } else if (Ppu_Mmc5PathsActive()) {
         const Mmc5PpuLinkRecord &link = Mmc5PpuLink;
         bool split = (link.splitControl & 0x80) != 0;
@@ -796,7 +800,7 @@ void Ppu_EvaluateSprites(int32_t line)
                               : ChrPageMap;
 
     uint64_t candidates = ~0ull;
-    if (line >= 0 && line < SPRITE_SET_LINES) {
+    if (line >= 0 && line < SPRITE_SET_LINES && !coreLiteralPaths) {
         Ppu_PrepareSpriteLineSets(height);
         candidates = SpriteLineSets[line];
     }

@@ -19,7 +19,7 @@
 uint8_t *FrameBuffer;
 uint8_t *FrameBufferBackup;
 
-static uint8_t *videoFrameAllocation;        // FrameBuffer before alignment
+static uint8_t *videoFrameAllocation;        // both frame buffers (Video_AllocBuffers)
 static char videoMessage[VIDEO_MESSAGE_BYTES];
 static int videoMessageTimer;
 static int videoScreenshotRequested;
@@ -92,18 +92,23 @@ static int Video_GameIsVs(void)
     return loadedGame && loadedGame->kind == GAME_KIND_VS;
 }
 
+// Both buffers share one allocation: the frame buffer on a 64-byte boundary, the clean
+// copy 66 KiB after it, so that the two lie half a 4 KiB page apart. Copied once a frame,
+// buffers whose addresses agree in their low 12 bits but for a few bytes (as two
+// back-to-back mallocs of this size do) make the string copy of this processor family
+// about twenty times slower: 28 us instead of 1.4 us a frame, a fifth of a frame's time.
+static constexpr uintptr_t FRAME_BACKUP_OFFSET = 65536 + 2048;
+static constexpr size_t FRAME_BUFFERS_BYTES = 64 + FRAME_BACKUP_OFFSET + FRAME_ALLOC_BYTES;
+
 int Video_AllocBuffers(void)
 {
     if (!videoFrameAllocation)
-        videoFrameAllocation = static_cast<uint8_t *>(malloc(FRAME_ALLOC_BYTES));
-    if (!FrameBufferBackup)
-        FrameBufferBackup = static_cast<uint8_t *>(malloc(FRAME_ALLOC_BYTES));
-    if (!videoFrameAllocation || !FrameBufferBackup)
+        videoFrameAllocation = static_cast<uint8_t *>(malloc(FRAME_BUFFERS_BYTES));
+    if (!videoFrameAllocation)
         return 0;
-    // malloc already aligns far beyond 4; the rounding keeps the contract explicit. The 8
-    // bytes past 65,536 leave room for it.
-    FrameBuffer = reinterpret_cast<uint8_t *>(
-        (reinterpret_cast<uintptr_t>(videoFrameAllocation) + 3) & ~static_cast<uintptr_t>(3));
+    uintptr_t start = reinterpret_cast<uintptr_t>(videoFrameAllocation);
+    FrameBuffer = videoFrameAllocation + (((start + 63) & ~uintptr_t(63)) - start);
+    FrameBufferBackup = FrameBuffer + FRAME_BACKUP_OFFSET;
     memset(FrameBuffer, 0x80, FRAME_BYTES);
     memset(FrameBufferBackup, 0x80, FRAME_BYTES);
     return 1;
@@ -112,7 +117,6 @@ int Video_AllocBuffers(void)
 void Video_FreeBuffers(void)
 {
     free(videoFrameAllocation);
-    free(FrameBufferBackup);
     videoFrameAllocation = nullptr;
     FrameBufferBackup = nullptr;
     FrameBuffer = nullptr;

@@ -9,7 +9,7 @@
 
 // 256 rows of 256 bytes (stride 256); rows 0-239 hold the picture, rows 240-255 are
 // spare (the background renderer may run up to 16 bytes past a row's end). Each byte is
-// a host palette index (core/ppu/palette.h). Allocated as 65,544 bytes, aligned to 4.
+// a host palette index (core/ppu/palette.h). At least 65,544 bytes, aligned to 64.
 constexpr int FRAME_STRIDE = 256;
 constexpr int FRAME_ROWS = 256;
 constexpr int FRAME_PICTURE_ROWS = 240;

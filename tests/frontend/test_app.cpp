@@ -459,6 +459,43 @@ TEST_F(AppTest, ClosingTheGameLeavesTheLoopIdling)
     EXPECT_GE(PlatTime_Ticks() - closedAt, 50u);   // one idle pass of 50 ms
 }
 
+// Without a game the loop waits 50 ms a pass while main-window events come, 250 ms once
+// none has come for two seconds (an idle window then draws four frames a second instead
+// of twenty), and the next event brings the short waits back at once.
+TEST_F(AppTest, WithoutAGameAQuietWindowWaitsLonger)
+{
+    exitAfterFrames = 1000;
+    static std::vector<uint32_t> passes;
+    static size_t movedAt;
+    passes.clear();
+    movedAt = 0;
+    frameCheck = [](int) {
+        passes.push_back(PlatTime_Ticks());
+        size_t n = passes.size();
+        if (!movedAt && n >= 2 && passes[n - 1] - passes[n - 2] == 250) {
+            PlatEvent move = {};
+            move.kind = PLAT_EV_MOUSE_MOVE;
+            move.mouse.x = 10;
+            move.mouse.y = 10;
+            PlatTest_PushEvent(&move);
+            movedAt = n;
+        } else if (movedAt && n == movedAt + 3) {
+            PlatEvent close = {};
+            close.kind = PLAT_EV_CLOSE;
+            PlatTest_PushEvent(&close);
+        }
+    };
+    EXPECT_EQ(Run({}), 0);
+    ASSERT_GT(movedAt, 2u) << "the waits never grew";
+    EXPECT_EQ(passes[1] - passes[0], 50u);
+    // The quiet began with the last event before the long waits: two seconds before them.
+    EXPECT_GE(passes[movedAt - 1] - passes[0], 2000u);
+    // The pass that pushed the move still waits long; the one that handled it waits 50 ms.
+    ASSERT_GE(passes.size(), movedAt + 2);
+    EXPECT_EQ(passes[movedAt] - passes[movedAt - 1], 250u);
+    EXPECT_EQ(passes[movedAt + 1] - passes[movedAt], 50u);
+}
+
 // Without EOPT_BACKGROUND another program's activation stops the emulation until the
 // program is active again. A dialog's timer, which runs on the virtual clock while the
 // loop waits, plays the user who comes back after 400 ms.
