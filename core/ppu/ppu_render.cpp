@@ -34,8 +34,26 @@ static uint8_t BitReverse[256];
 static uint32_t QuadIndexLow[256];
 static uint32_t QuadIndexHigh[256];
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PPU_SHUFFLE_TILES 1
+#include <immintrin.h>
+
+// With SSSE3 a byte shuffle looks up sixteen pixels at once in the 16 background colours:
+// byte k of PlaneBits[0][b] is bit 7-k of the pattern byte b, of PlaneBits[1][b] that bit
+// times 2, so that the low plane's, the high plane's and attribute x 4 OR together into
+// each pixel's palette index.
+static uint64_t PlaneBits[2][256];
+static bool ppuShuffleTiles;         // set by Ppu_Init
+#else
+#define PPU_SHUFFLE_TILES 0
+#endif
+
 void Ppu_Init(void)
 {
+#if PPU_SHUFFLE_TILES
+    __builtin_cpu_init();
+    ppuShuffleTiles = __builtin_cpu_supports("ssse3");
+#endif
     for (uint32_t byte = 0; byte < 256; byte++) {
         uint64_t bytes = 0;
         uint32_t reversed = 0;
@@ -49,6 +67,10 @@ void Ppu_Init(void)
         BitReverse[byte] = (uint8_t)reversed;
         QuadIndexLow[byte] = (byte >> 4) | (byte & 0x0F) << 8;
         QuadIndexHigh[byte] = (byte & 0xF0) | (byte & 0x0F) << 12;
+#if PPU_SHUFFLE_TILES
+        PlaneBits[0][byte] = bytes & 0x0101010101010101ull;
+        PlaneBits[1][byte] = bytes & 0x0202020202020202ull;
+#endif
     }
 }
 
@@ -331,6 +353,41 @@ static inline uint64_t Ppu_JoinTiles(uint64_t older, uint64_t newer, uint32_t fi
     return (older >> fineBits) | ((newer << 1) << (63 - fineBits));
 }
 
+#if PPU_SHUFFLE_TILES
+// The groups of four columns from `attributes` to `groupEnd` (whole attribute bytes, the
+// names from `names`) of a contiguous pattern table, as Ppu_StorePlainRun stores them:
+// two tiles of one attribute in each 16-byte store. quadPalette holds the palette.
+__attribute__((target("ssse3"))) static uint8_t *
+Ppu_StoreGroupsShuffled(const uint8_t *attributes, const uint8_t *groupEnd, const uint8_t *names,
+                        uint32_t attributeShiftY, uint8_t *at, uint64_t &last,
+                        const uint8_t *table)
+{
+    const __m128i palette = _mm_loadu_si128(reinterpret_cast<const __m128i *>(quadPalette));
+    const uint64_t *lowBits = PlaneBits[0], *highBits = PlaneBits[1];
+    __m128i pixels = _mm_setzero_si128();
+    for (; attributes < groupEnd; attributes++, names += 4) {
+        const uint32_t bits = *attributes >> attributeShiftY;
+        const uint8_t *row0 = table + (uint32_t)names[0] * 16;
+        const uint8_t *row1 = table + (uint32_t)names[1] * 16;
+        const uint8_t *row2 = table + (uint32_t)names[2] * 16;
+        const uint8_t *row3 = table + (uint32_t)names[3] * 16;
+        const __m128i left = _mm_set1_epi8((char)((bits & 3) << 2));
+        const __m128i right = _mm_set1_epi8((char)((bits & 0x0C)));
+        __m128i index01 = _mm_set_epi64x((long long)(lowBits[row1[0]] | highBits[row1[8]]),
+                                         (long long)(lowBits[row0[0]] | highBits[row0[8]]));
+        __m128i index23 = _mm_set_epi64x((long long)(lowBits[row3[0]] | highBits[row3[8]]),
+                                         (long long)(lowBits[row2[0]] | highBits[row2[8]]));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(at),
+                         _mm_shuffle_epi8(palette, _mm_or_si128(index01, left)));
+        pixels = _mm_shuffle_epi8(palette, _mm_or_si128(index23, right));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(at + 16), pixels);
+        at += 32;
+    }
+    last = (uint64_t)_mm_cvtsi128_si64(_mm_unpackhi_epi64(pixels, pixels));
+    return at;
+}
+#endif
+
 // Stores the tiles of columns c to cEnd - 1 of a nametable row whole, one after the
 // other from `at`, and returns where the next one goes; `last` ends with the last tile's
 // pixels. Each group of four columns shares an attribute byte, and each two of them an
@@ -359,6 +416,13 @@ static inline uint8_t *Ppu_StorePlainRun(const PlainTileRun &run, uint32_t c, ui
         const uint8_t *attributes = run.attributes + (k >> 2);
         const uint8_t *groupEnd = run.attributes + (cEnd >> 2);
         names += k;
+#if PPU_SHUFFLE_TILES
+        if (Contiguous && ppuShuffleTiles) {
+            at = Ppu_StoreGroupsShuffled(attributes, groupEnd, names, run.attributeShiftY, at,
+                                         last, table);
+            attributes = groupEnd;
+        }
+#endif
         for (; attributes < groupEnd; attributes++, names += 4) {
             const uint32_t bits = *attributes >> run.attributeShiftY;
             store(0, bits & 3);
