@@ -56,6 +56,13 @@ struct SoundEdge {
     int64_t tail;
 };
 static SoundEdge runEdges[APU_CYCLE_BUFFER_WORDS + 1];
+// Both windows' numbers of an edge in one 64-bit word, the a0 window's times 2^32 plus the
+// a1 window's: T[j] 2^32 + T[j - 1] and, row j residue m, F_m[j] 2^32 + F_m[j - 1]. Summed
+// modulo 2^64 over a window's edges, the word holds the two edge sums exactly while each
+// stays within +-2^31, which the resampler makes sure of before it sums this way; an edge
+// then costs one product and three numbers instead of two products and six.
+static uint64_t firPrefixPairs[2 * SOUND_FIR_HIGHEST_HALF + 1];
+static uint64_t firFloorPairs[(2 * SOUND_FIR_HIGHEST_HALF + 1) * FIR_RESIDUES];
 
 void SoundFilter_Setup(int rate)
 {
@@ -88,6 +95,17 @@ void SoundFilter_Setup(int rate)
         int32_t *next = firFloorPrefix + (j + 1) * FIR_RESIDUES;
         for (int m = 0; m < FIR_RESIDUES; m++)
             next[m] = row[m] + ((m * firTaps[j]) >> 6);
+    }
+    firPrefixPairs[0] = 0;
+    for (int m = 0; m < FIR_RESIDUES; m++)
+        firFloorPairs[m] = 0;
+    for (int j = 1; j <= firTapCount; j++) {
+        firPrefixPairs[j] = (uint64_t(int64_t(firPrefix[j])) << 32) +
+                            uint64_t(int64_t(firPrefix[j - 1]));
+        for (int m = 0; m < FIR_RESIDUES; m++)
+            firFloorPairs[j * FIR_RESIDUES + m] =
+                (uint64_t(int64_t(firFloorPrefix[j * FIR_RESIDUES + m])) << 32) +
+                uint64_t(int64_t(firFloorPrefix[(j - 1) * FIR_RESIDUES + m]));
     }
 }
 
@@ -213,6 +231,9 @@ int SoundFilter_ResampleRuns(const uint32_t *input, int32_t *output, int inputCo
     dense.narrow =
         largest < 0x8000 && ((int64_t(largest) * firTapMagnitude) >> 6) + taps < INT32_MAX;
     dense.narrow16 = dense.narrow && firTapsFit16;
+    // Every window sum and every run's tail within +-2^30: an edge sum, a window sum less
+    // its tail, stays within +-2^31.
+    const bool paired = ((int64_t(largest) * firTapMagnitude) >> 6) + taps < (int64_t(1) << 30);
     dense.narrowFilled = false;
     // first: the first run starting after the first input of the a0 window; beyond: the
     // first run starting after the last input of the a1 window.
@@ -239,7 +260,16 @@ int SoundFilter_ResampleRuns(const uint32_t *input, int32_t *output, int inputCo
             // the last input reaches the end of both windows.
             a0 = a1 = beyond[-1].tail;
             const int64_t shift = base * FIR_RESIDUES;
-            for (const SoundEdge *e = first; e < beyond; e++) {
+            if (paired) {
+                uint64_t sums = 0;
+                for (const SoundEdge *e = first; e < beyond; e++)
+                    sums += uint64_t(e->k) * firPrefixPairs[e->start - base] +
+                            firFloorPairs[e->before - shift] - firFloorPairs[e->after - shift];
+                int64_t later = int32_t(uint32_t(sums));
+                a1 += later;
+                a0 += int64_t(sums - uint64_t(later)) >> 32;
+            }
+            for (const SoundEdge *e = first; e < beyond && !paired; e++) {
                 int64_t j = e->start - base;
                 const int32_t *before = firFloorPrefix + (e->before - shift);
                 const int32_t *after = firFloorPrefix + (e->after - shift);

@@ -159,8 +159,9 @@ struct ReferenceResampler {
 };
 
 // Runs of random lengths and levels (the run sums), single-cycle changes (the sums tap by
-// tap), cartridge-sized values past 2^15 (the 64-bit sums), over two calls each so the
-// kept words and the position carry over.
+// tap), cartridge-sized values past 2^15 (the 64-bit sums), values on both sides of the
+// largest for which both windows' edge sums share one 64-bit word, over two calls each so
+// the kept words and the position carry over.
 TEST(SoundFilter, ResamplerMatchesTheFilterTapByTapForEveryKindOfInput)
 {
     struct Case {
@@ -172,7 +173,8 @@ TEST(SoundFilter, ResamplerMatchesTheFilterTapByTapForEveryKindOfInput)
         uint32_t largest;
     };
     const Input inputs[] = { { 400, 0x4000 }, { 1, 0x4000 },  { 12, 0x7FFF },
-                             { 300, 0xFFFFF }, { 2, 0xFFFFF }, { 30000, 0x3000 } };
+                             { 300, 0xFFFFF }, { 2, 0xFFFFF }, { 30000, 0x3000 },
+                             { 40, 0xE000 },   { 40, 0x1FFFF } };
     uint32_t seed = 12345;
     auto random = [&](uint32_t range) {
         seed = seed * 1103515245u + 12345u;
