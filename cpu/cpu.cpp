@@ -80,6 +80,11 @@ struct Cpu_FastRegisters {
 // is cpuTimestamp less cpuState.extraCycles. Between slices the sound unit is exact.
 static int32_t apuSyncTime;
 static int32_t apuDueTime;
+// The fetches past this moment look at the cycle hook and the sound unit: apuDueTime, or
+// every fetch while a cycle hook is installed. One comparison per fetch serves both.
+// Worked out again wherever apuDueTime is, which covers every way a hook can come or go
+// (handlers, the hook itself, the sound unit's sample fetches, between slices).
+static int32_t fetchCheckTime;
 
 static CPU_INLINE void Cpu_SettleApu(void)
 {
@@ -105,6 +110,7 @@ static CPU_INLINE void Cpu_SettleApuBefore(int32_t cycles)
 static CPU_INLINE void Cpu_MeasureApuRoom(void)
 {
     apuDueTime = apuSyncTime + Apu_QuietCycles();
+    fetchCheckTime = CpuCycleHook ? INT32_MIN : apuDueTime;
 }
 
 // The fetch at which something may fall due, right after charging its cycles.
@@ -496,16 +502,18 @@ static __attribute__((noinline)) void Cpu_RunFastFrom(uint16_t pc)
         c.extraCycles = 0;
         cpuTimestamp += base;
         c.budget -= base * CPU_CYCLE_UNITS;
-        if (CpuCycleHook) {
-            // The hook hears of this fetch's cycles before the sound unit does, as in the
-            // hooked loop: the sound unit is brought up to the moment before the fetch
-            // only, and the fetch reports its cycles to it below.
-            Cpu_SettleApuBefore(cycles);
-            CpuCycleHook(cycles);
-            Cpu_MeasureApuRoom();
+        if (__builtin_expect(cpuTimestamp > fetchCheckTime, 0)) {
+            if (CpuCycleHook) {
+                // The hook hears of this fetch's cycles before the sound unit does, as in
+                // the hooked loop: the sound unit is brought up to the moment before the
+                // fetch only, and the fetch reports its cycles to it below.
+                Cpu_SettleApuBefore(cycles);
+                CpuCycleHook(cycles);
+                Cpu_MeasureApuRoom();
+            }
+            if (cpuTimestamp > apuDueTime)
+                Cpu_ApuDue(cycles);
         }
-        if (__builtin_expect(cpuTimestamp > apuDueTime, 0))
-            Cpu_ApuDue(cycles);
         pc++;
         Cpu_Execute<Cpu_FastAccess>(c, opcode, pc);
     } while (c.budget > 0);
