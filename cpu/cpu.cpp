@@ -40,6 +40,10 @@ const uint8_t CPU_CYCLE_TABLE[256] = {
 };
 // clang-format on
 
+// The same in budget units (cycles * CPU_CYCLE_UNITS), for the fast loop's fetch. Built
+// by Cpu_Init.
+static int32_t cpuCycleBudget[256];
+
 // clang-format off
 StateEntry CpuStateEntries[] = {
     { &cpuState.pc,                2 | STATE_MULTIBYTE, "PC"   },
@@ -501,7 +505,7 @@ static __attribute__((noinline)) void Cpu_RunFastFrom(uint16_t pc)
         int32_t cycles = c.extraCycles + base;
         c.extraCycles = 0;
         cpuTimestamp += base;
-        c.budget -= base * CPU_CYCLE_UNITS;
+        c.budget -= cpuCycleBudget[opcode];
         if (__builtin_expect(cpuTimestamp > fetchCheckTime, 0)) {
             if (CpuCycleHook) {
                 // The hook hears of this fetch's cycles before the sound unit does, as in
@@ -544,8 +548,10 @@ void Cpu_RunFast(int32_t dots)
 void Cpu_Init(void)
 {
     std::memset(&cpuState, 0, sizeof cpuState);
-    for (int n = 0; n < 256; n++)
+    for (int n = 0; n < 256; n++) {
         NZ_FLAG_TABLE[n] = n ? uint8_t(n & 0x80) : FLAG_Z;
+        cpuCycleBudget[n] = CPU_CYCLE_TABLE[n] * CPU_CYCLE_UNITS;
+    }
     Cpu_SetHooks(nullptr, nullptr, nullptr);
 }
 
