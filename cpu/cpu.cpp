@@ -40,6 +40,10 @@ const uint8_t CPU_CYCLE_TABLE[256] = {
 };
 // clang-format on
 
+// The same in budget units (cycles * CPU_CYCLE_UNITS), for the fast loop's fetch. Built
+// by Cpu_Init.
+static int32_t cpuCycleBudget[256];
+
 // clang-format off
 StateEntry CpuStateEntries[] = {
     { &cpuState.pc,                2 | STATE_MULTIBYTE, "PC"   },
@@ -80,6 +84,11 @@ struct Cpu_FastRegisters {
 // is cpuTimestamp less cpuState.extraCycles. Between slices the sound unit is exact.
 static int32_t apuSyncTime;
 static int32_t apuDueTime;
+// The fetches past this moment look at the cycle hook and the sound unit: apuDueTime, or
+// every fetch while a cycle hook is installed. One comparison per fetch serves both.
+// Worked out again wherever apuDueTime is, which covers every way a hook can come or go
+// (handlers, the hook itself, the sound unit's sample fetches, between slices).
+static int32_t fetchCheckTime;
 
 static CPU_INLINE void Cpu_SettleApu(void)
 {
@@ -105,6 +114,7 @@ static CPU_INLINE void Cpu_SettleApuBefore(int32_t cycles)
 static CPU_INLINE void Cpu_MeasureApuRoom(void)
 {
     apuDueTime = apuSyncTime + Apu_QuietCycles();
+    fetchCheckTime = CpuCycleHook ? INT32_MIN : apuDueTime;
 }
 
 // The fetch at which something may fall due, right after charging its cycles.
@@ -495,17 +505,19 @@ static __attribute__((noinline)) void Cpu_RunFastFrom(uint16_t pc)
         int32_t cycles = c.extraCycles + base;
         c.extraCycles = 0;
         cpuTimestamp += base;
-        c.budget -= base * CPU_CYCLE_UNITS;
-        if (CpuCycleHook) {
-            // The hook hears of this fetch's cycles before the sound unit does, as in the
-            // hooked loop: the sound unit is brought up to the moment before the fetch
-            // only, and the fetch reports its cycles to it below.
-            Cpu_SettleApuBefore(cycles);
-            CpuCycleHook(cycles);
-            Cpu_MeasureApuRoom();
+        c.budget -= cpuCycleBudget[opcode];
+        if (__builtin_expect(cpuTimestamp > fetchCheckTime, 0)) {
+            if (CpuCycleHook) {
+                // The hook hears of this fetch's cycles before the sound unit does, as in
+                // the hooked loop: the sound unit is brought up to the moment before the
+                // fetch only, and the fetch reports its cycles to it below.
+                Cpu_SettleApuBefore(cycles);
+                CpuCycleHook(cycles);
+                Cpu_MeasureApuRoom();
+            }
+            if (cpuTimestamp > apuDueTime)
+                Cpu_ApuDue(cycles);
         }
-        if (__builtin_expect(cpuTimestamp > apuDueTime, 0))
-            Cpu_ApuDue(cycles);
         pc++;
         Cpu_Execute<Cpu_FastAccess>(c, opcode, pc);
     } while (c.budget > 0);
@@ -536,8 +548,10 @@ void Cpu_RunFast(int32_t dots)
 void Cpu_Init(void)
 {
     std::memset(&cpuState, 0, sizeof cpuState);
-    for (int n = 0; n < 256; n++)
+    for (int n = 0; n < 256; n++) {
         NZ_FLAG_TABLE[n] = n ? uint8_t(n & 0x80) : FLAG_Z;
+        cpuCycleBudget[n] = CPU_CYCLE_TABLE[n] * CPU_CYCLE_UNITS;
+    }
     Cpu_SetHooks(nullptr, nullptr, nullptr);
 }
 
