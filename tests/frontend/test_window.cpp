@@ -3,6 +3,8 @@
 // sizing, the pointer sample and the option list.
 #include <gtest/gtest.h>
 
+#include "support/window_rig.h"
+
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -44,52 +46,13 @@ protected:
 
     void SetUp() override
     {
-        PlatTest_Reset();
-        Host_InstallHeadless();
-        for (char *&slot : messageLog.slots) {
-            std::free(slot);
-            slot = nullptr;
-        }
-        messageLog.count = 0;
-        Settings_ResetDefaults();
-        HostInput_LoadDefaults();
-        char name[] = "/tmp/tolv-window-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-        PlatTest_SetExeFolder(dir.c_str());
-        ASSERT_TRUE(Plat_Init(0, nullptr));
-        App_InstallHostServices();
-        ASSERT_TRUE(Core_Init());
-        Main_LocateExeFolder();
-        Main_ChooseDataFolder();
-        Main_MakeDefaultFolders();
-        Main_ApplyDirectories();
-        Main_ApplyRenderedLines();
-        soundon = 0;
-        currentGame = nullptr;
-        exitRequested = 0;
-        ASSERT_TRUE(MainWindow_Create());
-        ASSERT_TRUE(Display_SetMode(0));
+        ASSERT_NO_FATAL_FAILURE(WindowRig_Start("window", &dir));
         Menu_UpdateChecks();
     }
 
     void TearDown() override
     {
-        debugHoldingFrame = 0;
-        if (currentGame)
-            Core_Close();
-        currentGame = nullptr;
-        lastFrame = nullptr;
-        Display_Reset();
-        MainWindow_Destroy();
-        Core_Shutdown();
-        PlatTest_OnMessageBox(nullptr);
-        PlatTest_OnFileDialog(nullptr);
-        Plat_Shutdown();
-        PlatTest_Reset();
-        Host_InstallHeadless();
-        Settings_ResetDefaults();
-        fs::remove_all(dir);
+        WindowRig_Stop(dir);
     }
 
     void Choose(int id)

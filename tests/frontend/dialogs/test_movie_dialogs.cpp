@@ -6,6 +6,8 @@
 // directory left alone. The game is movie_pads.nes (it keeps the pads it reads in RAM).
 #include <gtest/gtest.h>
 
+#include "support/window_rig.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -130,37 +132,13 @@ protected:
 
     void SetUp() override
     {
-        PlatTest_Reset();
-        Host_InstallHeadless();
-        for (char *&slot : messageLog.slots) {
-            std::free(slot);
-            slot = nullptr;
-        }
-        messageLog.count = 0;
-        Settings_ResetDefaults();
-        HostInput_LoadDefaults();
-        char name[] = "/tmp/tolv-moviedlg-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
+        ASSERT_NO_FATAL_FAILURE(WindowRig_Start("moviedlg", &dir));
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         oldCwd = cwd;
-        PlatTest_SetExeFolder(dir.c_str());
-        ASSERT_TRUE(Plat_Init(0, nullptr));
-        App_InstallHostServices();
-        ASSERT_TRUE(Core_Init());
-        Main_LocateExeFolder();
-        Main_ChooseDataFolder();
-        Main_MakeDefaultFolders();
-        Main_ApplyDirectories();
-        Main_ApplyRenderedLines();
         Hotkey_InstallCommands();
-        soundon = 0;
-        currentGame = nullptr;
         replayReadOnly = 0;
         movieCurrentSlot = 1;
-        ASSERT_TRUE(MainWindow_Create());
-        ASSERT_TRUE(Display_SetMode(0));
         game = (dir / "PROBE.nes").string();
         fs::copy_file(PADS_GAME, game);
         Game_OpenPath(game.c_str());
@@ -170,22 +148,9 @@ protected:
     void TearDown() override
     {
         ASSERT_EQ(chdir(oldCwd.c_str()), 0);
-        if (currentGame)
-            Core_Close();
-        currentGame = nullptr;
-        lastFrame = nullptr;
-        Display_Reset();
-        MainWindow_Destroy();
-        Core_Shutdown();
         PlatTest_OnModal("IDD_REPLAYINP", nullptr);
         PlatTest_OnModal("IDD_RECORDINP", nullptr);
-        PlatTest_OnMessageBox(nullptr);
-        PlatTest_OnFileDialog(nullptr);
-        Plat_Shutdown();
-        PlatTest_Reset();
-        Host_InstallHeadless();
-        Settings_ResetDefaults();
-        fs::remove_all(dir);
+        WindowRig_Stop(dir);
     }
 
     std::string Log()

@@ -4,6 +4,8 @@
 // written and read again.
 #include <gtest/gtest.h>
 
+#include "support/window_rig.h"
+
 #include <sys/stat.h>
 
 #include <cctype>
@@ -49,27 +51,8 @@ protected:
 
     void SetUp() override
     {
-        PlatTest_Reset();
-        Host_InstallHeadless();
-        Settings_ResetDefaults();
-        HostInput_LoadDefaults();
-        char name[] = "/tmp/tolv-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-        PlatTest_SetExeFolder(dir.c_str());
-        ASSERT_TRUE(Plat_Init(0, nullptr));
-        App_InstallHostServices();
-        ASSERT_TRUE(Core_Init());
-        Main_LocateExeFolder();
-        Main_ChooseDataFolder();
-        Main_MakeDefaultFolders();
-        Main_ApplyDirectories();
+        ASSERT_NO_FATAL_FAILURE(WindowRig_Start("settings", &dir));
         VideoDlg_ApplyEmulationOptions();
-        soundon = 0;
-        currentGame = nullptr;
-        exitRequested = 0;
-        ASSERT_TRUE(MainWindow_Create());
-        ASSERT_TRUE(Display_SetMode(0));
         Menu_UpdateChecks();
     }
 
@@ -77,26 +60,13 @@ protected:
     {
         if (paletteDlgWindow)
             PlatDlg_Destroy(paletteDlgWindow);
-        if (currentGame)
-            Core_Close();
-        currentGame = nullptr;
-        lastFrame = nullptr;
-        Display_Reset();
-        MainWindow_Destroy();
-        Core_Shutdown();
         for (const char *name : { "VIDEOCONFIG", "TIMINGCONFIG", "GUICONFIG", "DIRCONFIG" })
             PlatTest_OnModal(name, nullptr);
-        PlatTest_OnMessageBox(nullptr);
-        PlatTest_OnFileDialog(nullptr);
         PlatTest_OnBrowseFolder(nullptr);
-        Plat_Shutdown();
-        PlatTest_Reset();
-        Host_InstallHeadless();
-        Settings_ResetDefaults();
         for (int slot = 0; slot < DIR_OVERRIDE_COUNT; slot++)
             Paths_SetOverrideDir(slot, nullptr);
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir);
+        WindowRig_Stop(dir);
     }
 
     void Choose(int id)
