@@ -40,10 +40,6 @@ const uint8_t CPU_CYCLE_TABLE[256] = {
 };
 // clang-format on
 
-// The same in budget units (cycles * CPU_CYCLE_UNITS), for the fast loop's fetch. Built
-// by Cpu_Init.
-static int32_t cpuCycleBudget[256];
-
 // clang-format off
 StateEntry CpuStateEntries[] = {
     { &cpuState.pc,                2 | STATE_MULTIBYTE, "PC"   },
@@ -90,9 +86,28 @@ static int32_t apuDueTime;
 // (handlers, the hook itself, the sound unit's sample fetches, between slices).
 static int32_t fetchCheckTime;
 
+// During a slice of the fast loop two of the clocks are kept as moments instead of
+// counts, which saves moving them at every fetch: fastFetchTime is cpuTimestamp right
+// after the last fetch charged its base cycles (cpuState.extraCycles is cpuTimestamp less
+// it), fastEndUnits is cpuTimestamp * 48 + cpuState.budget, constant for the slice
+// (cpuState.budget is it less cpuTimestamp * 48), and the slice runs while cpuTimestamp
+// is below fastEndCycle, the first cycle at which that budget is no longer above 0.
+// cpuState.budget and cpuState.extraCycles are stale until the slice ends, when they are
+// worked out again; Cpu_Charge, called by DMA from handlers, still moves all three, and
+// only its move of cpuTimestamp counts.
+static int32_t fastFetchTime;
+static int32_t fastEndUnits;
+static int32_t fastEndCycle;
+static bool inFastSlice;
+
+static CPU_INLINE int32_t Cpu_FastBudget(void)
+{
+    return fastEndUnits - cpuTimestamp * CPU_CYCLE_UNITS;
+}
+
 static CPU_INLINE void Cpu_SettleApu(void)
 {
-    int32_t reported = cpuTimestamp - cpuState.extraCycles;
+    int32_t reported = fastFetchTime;
     if (reported != apuSyncTime) {
         Apu_PassQuietCycles(reported - apuSyncTime);
         apuSyncTime = reported;
@@ -123,7 +138,7 @@ static void Cpu_ApuDue(int32_t cycles)
     Apu_PassQuietCycles(cpuTimestamp - cycles - apuSyncTime);
     Apu_CpuCycles(cycles);
     // A sample fetch charges its cycles as it happens; the next fetch reports them.
-    apuSyncTime = cpuTimestamp - cpuState.extraCycles;
+    apuSyncTime = fastFetchTime;
     Cpu_MeasureApuRoom();
 }
 
@@ -204,6 +219,10 @@ struct Cpu_FastAccess {
     {
         Cpu_PassJumpRounds(address);
     }
+    static CPU_INLINE void Charge(int32_t cycles)
+    {
+        cpuTimestamp += cycles;              // the budget and the extra cycles follow
+    }
 };
 
 // Reads a byte the way the fast loop would, but only where that read has no side effect
@@ -254,14 +273,14 @@ static CPU_INLINE bool Cpu_LoopUndisturbed(void)
 // the rounds may only take the room up to the moment due less that.
 static CPU_INLINE int32_t Cpu_QuietLoopCycles(int32_t least, int32_t trailing)
 {
-    const CpuState &c = cpuState;
-    if (c.budget <= least * CPU_CYCLE_UNITS)
+    int32_t budget = Cpu_FastBudget();
+    if (budget <= least * CPU_CYCLE_UNITS)
         return 0;
     int32_t cycles = apuDueTime - (cpuTimestamp - trailing);
     // (budget - 1) / 48 by a multiplication: this runs in nearly every slice of a game
     // waiting for its next frame, and a division costs as much as the rest.
     static_assert(CPU_CYCLE_UNITS == 48, "the reciprocal below is that of 48");
-    int32_t budgetCycles = int32_t((uint64_t(uint32_t(c.budget - 1)) * 0xAAAAAAABull) >> 37);
+    int32_t budgetCycles = int32_t((uint64_t(uint32_t(budget - 1)) * 0xAAAAAAABull) >> 37);
     return budgetCycles < cycles ? budgetCycles : cycles;
 }
 
@@ -279,8 +298,7 @@ static CPU_INLINE void Cpu_PassCycles(int32_t cycles, int32_t trailing)
     if (cycles <= 0)
         return;
     cpuTimestamp += cycles;
-    cpuState.budget -= cycles * CPU_CYCLE_UNITS;
-    cpuState.extraCycles = trailing;
+    fastFetchTime = cpuTimestamp - trailing;
 }
 
 // Passes the whole rounds of round cycles within cycles.
@@ -368,22 +386,21 @@ static void Cpu_PassPollingLoop(uint16_t &pc)
     int32_t cycles = Cpu_QuietLoopCycles(loop.round, trailing);
     if (cycles >= loop.round)
         Cpu_PassRoundsBy(cycles, loop.round, loop.roundReciprocal, trailing);
-    while (c.budget > 0) {
+    while (cpuTimestamp < fastEndCycle) {
         bool first = pc == loop.start;
         int32_t base = first ? loop.firstCycles : loop.branchCycles;
         if (cpuTimestamp + base > apuDueTime)
             return;
         c.pAtFetch = c.p;
         c.pc = pc;
-        c.extraCycles = 0;
         cpuTimestamp += base;
-        c.budget -= base * CPU_CYCLE_UNITS;
+        fastFetchTime = cpuTimestamp;
         if (first) {
             c.dataBus = loop.m;              // its last read
             pc = uint16_t(loop.branch);
         } else {
             c.dataBus = loop.offset;
-            Cpu_Charge(loop.extra);          // taken
+            cpuTimestamp += loop.extra;      // taken
             pc = uint16_t(loop.start);
         }
     }
@@ -491,9 +508,10 @@ static __attribute__((noinline)) void Cpu_RunFastFrom(uint16_t pc)
 {
     CpuState &c = cpuState;
     typedef Cpu_Modes<Cpu_FastAccess, CpuState> Modes;
+    const int32_t endCycle = fastEndCycle;
     do {
         if (__builtin_expect(c.pendingInterrupts != 0, 0)) {
-            if (Modes::CheckInterrupts(c, pc) && c.budget <= 0) {
+            if (Modes::CheckInterrupts(c, pc) && cpuTimestamp >= endCycle) {
                 c.pAtFetch = c.p;
                 break;
             }
@@ -501,12 +519,11 @@ static __attribute__((noinline)) void Cpu_RunFastFrom(uint16_t pc)
         c.pAtFetch = c.p;
         c.pc = pc;
         uint8_t opcode = Cpu_FastAccess::Read(pc);
-        int32_t base = CPU_CYCLE_TABLE[opcode];
-        int32_t cycles = c.extraCycles + base;
-        c.extraCycles = 0;
-        cpuTimestamp += base;
-        c.budget -= cpuCycleBudget[opcode];
-        if (__builtin_expect(cpuTimestamp > fetchCheckTime, 0)) {
+        int32_t fetched = cpuTimestamp + CPU_CYCLE_TABLE[opcode];
+        int32_t cycles = fetched - fastFetchTime;
+        cpuTimestamp = fetched;
+        fastFetchTime = fetched;
+        if (__builtin_expect(fetched > fetchCheckTime, 0)) {
             if (CpuCycleHook) {
                 // The hook hears of this fetch's cycles before the sound unit does, as in
                 // the hooked loop: the sound unit is brought up to the moment before the
@@ -520,7 +537,7 @@ static __attribute__((noinline)) void Cpu_RunFastFrom(uint16_t pc)
         }
         pc++;
         Cpu_Execute<Cpu_FastAccess>(c, opcode, pc);
-    } while (c.budget > 0);
+    } while (cpuTimestamp < endCycle);
     c.pc = pc;
 }
 
@@ -530,12 +547,17 @@ void Cpu_RunFast(int32_t dots)
     c.budget += dots * cpuDotUnits;
     if (c.budget <= 0)
         return;
-    apuSyncTime = cpuTimestamp - c.extraCycles;
+    fastEndUnits = cpuTimestamp * CPU_CYCLE_UNITS + c.budget;
+    // budget > 0 while cpuTimestamp * 48 < fastEndUnits (which is above 0 here).
+    fastEndCycle = int32_t(uint32_t(fastEndUnits - 1) / uint32_t(CPU_CYCLE_UNITS)) + 1;
+    fastFetchTime = cpuTimestamp - c.extraCycles;
+    apuSyncTime = fastFetchTime;
     Cpu_MeasureApuRoom();
+    inFastSlice = true;
     uint16_t pc = c.pc;
     if (pc == pollingLoop.start || pc == pollingLoop.branch) {
         Cpu_PassPollingLoop(pc);
-        if (c.budget <= 0)
+        if (cpuTimestamp >= fastEndCycle)
             c.pc = pc;
         else
             Cpu_RunFastFrom(pc);
@@ -543,6 +565,14 @@ void Cpu_RunFast(int32_t dots)
         Cpu_RunFastFrom(pc);
     }
     Cpu_SettleApu();
+    inFastSlice = false;
+    c.budget = Cpu_FastBudget();
+    c.extraCycles = cpuTimestamp - fastFetchTime;
+}
+
+int32_t Cpu_Budget(void)
+{
+    return inFastSlice ? Cpu_FastBudget() : cpuState.budget;
 }
 
 void Cpu_Init(void)
@@ -550,7 +580,6 @@ void Cpu_Init(void)
     std::memset(&cpuState, 0, sizeof cpuState);
     for (int n = 0; n < 256; n++) {
         NZ_FLAG_TABLE[n] = n ? uint8_t(n & 0x80) : FLAG_Z;
-        cpuCycleBudget[n] = CPU_CYCLE_TABLE[n] * CPU_CYCLE_UNITS;
     }
     Cpu_SetHooks(nullptr, nullptr, nullptr);
 }

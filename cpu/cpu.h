@@ -76,10 +76,15 @@ constexpr int32_t INTERRUPT_ENTRY_CYCLES = 7;
 constexpr int32_t JAM_EXTRA_CYCLES = 255;
 
 // CPU cycles elapsed in the current frame. Within one call of Cpu_Run,
-// cpuTimestamp * 48 + cpuState.budget is constant, so the picture unit can place the
+// cpuTimestamp * 48 + Cpu_Budget() is constant, so the picture unit can place the
 // current cycle on a dot in the middle of an instruction. Zeroed by Cpu_Power; the core
 // driver folds it into cpuTimestampBase at every frame end.
 extern int32_t cpuTimestamp;
+// The budget left at this moment. Between calls of Cpu_Run and in the hooked loop it is
+// cpuState.budget; the fast loop moves only cpuTimestamp at each charge and brings
+// cpuState.budget and cpuState.extraCycles up to date when its slice ends, so a handler
+// that needs the budget in the middle of a slice asks here.
+int32_t Cpu_Budget(void);
 // CPU cycles of all finished frames since power-on; save-state entry "TSBS".
 extern uint64_t cpuTimestampBase;
 

@@ -10,6 +10,9 @@
 //   TightLoop(start, branchEnd, extra)         a taken branch back to the instruction
 //                                              right before it (may pass whole rounds)
 //   JumpLoop(address)                          a jump onto itself (the same)
+//   Charge(cycles)                             cycles taken by the instruction itself
+//                                              (a page crossing, a taken branch, an
+//                                              interrupt entry, a jam)
 // Reads store their byte in the data-bus latch; writes never touch it. The fast policy
 // reaches the zero page and the stack in InternalRam directly; the hooked policies send
 // them through the hooks like everything else.
@@ -262,7 +265,7 @@ template <class Access, class R> struct Cpu_Modes {
         uint32_t target = base + index;
         if (__builtin_expect(((base ^ target) & 0x100) != 0, 0)) {
             Access::Read((base & 0xFF00) | (target & 0xFF));
-            Cpu_Charge(1);
+            Access::Charge(1);
         }
         return target & 0xFFFF;
     }
@@ -333,7 +336,7 @@ template <class Access, class R> struct Cpu_Modes {
         int8_t offset = int8_t(Fetch(pc));
         uint16_t target = uint16_t(pc + offset);
         int32_t extra = ((target ^ pc) & 0xFF00) ? 2 : 1;
-        Cpu_Charge(extra);
+        Access::Charge(extra);
         // A branch back over one 2- or 3-byte instruction may close a polling loop.
         if (__builtin_expect(uint32_t(offset + 5) <= 1u, 0))
             Access::TightLoop(target, pc, extra);
@@ -344,7 +347,7 @@ template <class Access, class R> struct Cpu_Modes {
     // status.
     static CPU_INLINE void EnterInterrupt(R &r, uint16_t &pc, uint32_t vector)
     {
-        Cpu_Charge(INTERRUPT_ENTRY_CYCLES);
+        Access::Charge(INTERRUPT_ENTRY_CYCLES);
         Push(r, uint8_t(pc >> 8));
         Push(r, uint8_t(pc));
         Push(r, uint8_t((r.p & ~FLAG_B) | FLAG_U));
@@ -680,7 +683,7 @@ static CPU_INLINE void Cpu_Execute(R &r, uint8_t opcode, uint16_t &pc)
     case 0x62: case 0x72: case 0x92: case 0xB2: case 0xD2: case 0xF2:
         pc--;
         cpuState.jammed = 1;
-        Cpu_Charge(JAM_EXTRA_CYCLES);
+        Access::Charge(JAM_EXTRA_CYCLES);
         break;
     }
 

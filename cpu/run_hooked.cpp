@@ -52,6 +52,10 @@ struct Cpu_HookedAccess {
     {
         (void)address;
     }
+    static CPU_INLINE void Charge(int32_t cycles)
+    {
+        Cpu_Charge(cycles);
+    }
 };
 
 // The preview pass: reads as in the real pass (with debugPeekActive set, so handlers that
@@ -91,6 +95,10 @@ struct Cpu_PreviewAccess {
     static CPU_INLINE void JumpLoop(uint32_t address)
     {
         Cpu_HookedAccess::JumpLoop(address);
+    }
+    static CPU_INLINE void Charge(int32_t cycles)
+    {
+        Cpu_Charge(cycles);
     }
 };
 

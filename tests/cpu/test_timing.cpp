@@ -77,14 +77,14 @@ TEST(Timing, SlicesAreWholeInstructionsAndTheOverdraftCarries)
     EXPECT_GT(cpuState.budget, -4 * 48);
 }
 
-// A handler reading the clock mid-instruction sees cpuTimestamp * 48 + budget unchanged
-// from the value at entry plus the credit.
+// A handler reading the clock mid-instruction sees cpuTimestamp * 48 + Cpu_Budget()
+// unchanged from the value at entry plus the credit.
 static int64_t invariantSeen[4];
 static int invariantCount;
 static uint8_t Timing_ReadInvariant(uint32_t address)
 {
     if (invariantCount < 4)
-        invariantSeen[invariantCount++] = int64_t(cpuTimestamp) * 48 + cpuState.budget;
+        invariantSeen[invariantCount++] = int64_t(cpuTimestamp) * 48 + Cpu_Budget();
     return uint8_t(address);
 }
 
