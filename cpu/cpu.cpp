@@ -99,6 +99,24 @@ static int32_t fastFetchTime;
 static int32_t fastEndUnits;
 static int32_t fastEndCycle;
 static bool inFastSlice;
+// The fast loop runs instructions back to back while cpuTimestamp is below this: the
+// slice's end, or INT32_MIN while an interrupt may be taken at a coming boundary, so that
+// the boundary after every instruction checks it. Every request lowers it at once (the
+// processor may be in the middle of a slice), and so do CLI, PLP and RTI, which can unmask
+// a pending IRQ. While only IRQ sources are pending and the I flag is set, the checks it
+// skips would all have found nothing to take.
+static int32_t fastRunLimit;
+
+// Whether the interrupt check of the next boundary, or of any boundary after it that no
+// request, CLI, PLP or RTI comes before, may take something (or drop the debugger's
+// one-shot IRQ): at those fetches pAtFetch will be p as it is now.
+static CPU_INLINE bool Cpu_InterruptMayCome(void)
+{
+    const CpuState &c = cpuState;
+    int32_t pending = c.pendingInterrupts;
+    return (pending & (INT_RESET_PENDING | INT_NMI_DELAYED | INT_NMI_PENDING | INT_ONE_SHOT_IRQ)) ||
+           (pending && !(c.p & FLAG_I));
+}
 
 static CPU_INLINE int32_t Cpu_FastBudget(void)
 {
@@ -223,6 +241,10 @@ struct Cpu_FastAccess {
     {
         cpuTimestamp += cycles;              // the budget and the extra cycles follow
     }
+    static CPU_INLINE void MaskMayClear(void)
+    {
+        fastRunLimit = INT32_MIN;
+    }
 };
 
 // Reads a byte the way the fast loop would, but only where that read has no side effect
@@ -258,10 +280,7 @@ static CPU_INLINE bool Cpu_PeekPlain(uint32_t address, uint8_t *value)
 // loop) and no cycle hook must see the fetches.
 static CPU_INLINE bool Cpu_LoopUndisturbed(void)
 {
-    const CpuState &c = cpuState;
-    int32_t pending = c.pendingInterrupts;
-    return !((pending & (INT_RESET_PENDING | INT_NMI_DELAYED | INT_NMI_PENDING | INT_ONE_SHOT_IRQ)) ||
-             (pending && !(c.p & FLAG_I)) || CpuCycleHook);
+    return !(Cpu_InterruptMayCome() || CpuCycleHook);
 }
 
 // The cycles that rounds of an undisturbed loop may take at once: as many as leave the
@@ -509,35 +528,40 @@ static __attribute__((noinline)) void Cpu_RunFastFrom(uint16_t pc)
     CpuState &c = cpuState;
     typedef Cpu_Modes<Cpu_FastAccess, CpuState> Modes;
     const int32_t endCycle = fastEndCycle;
-    do {
+    for (;;) {
         if (__builtin_expect(c.pendingInterrupts != 0, 0)) {
             if (Modes::CheckInterrupts(c, pc) && cpuTimestamp >= endCycle) {
                 c.pAtFetch = c.p;
                 break;
             }
         }
-        c.pAtFetch = c.p;
-        c.pc = pc;
-        uint8_t opcode = Cpu_FastAccess::Read(pc);
-        int32_t fetched = cpuTimestamp + CPU_CYCLE_TABLE[opcode];
-        int32_t cycles = fetched - fastFetchTime;
-        cpuTimestamp = fetched;
-        fastFetchTime = fetched;
-        if (__builtin_expect(fetched > fetchCheckTime, 0)) {
-            if (CpuCycleHook) {
-                // The hook hears of this fetch's cycles before the sound unit does, as in
-                // the hooked loop: the sound unit is brought up to the moment before the
-                // fetch only, and the fetch reports its cycles to it below.
-                Cpu_SettleApuBefore(cycles);
-                CpuCycleHook(cycles);
-                Cpu_MeasureApuRoom();
+        fastRunLimit = Cpu_InterruptMayCome() ? INT32_MIN : endCycle;
+        do {
+            c.pAtFetch = c.p;
+            c.pc = pc;
+            uint8_t opcode = Cpu_FastAccess::Read(pc);
+            int32_t fetched = cpuTimestamp + CPU_CYCLE_TABLE[opcode];
+            int32_t cycles = fetched - fastFetchTime;
+            cpuTimestamp = fetched;
+            fastFetchTime = fetched;
+            if (__builtin_expect(fetched > fetchCheckTime, 0)) {
+                if (CpuCycleHook) {
+                    // The hook hears of this fetch's cycles before the sound unit does, as in
+                    // the hooked loop: the sound unit is brought up to the moment before the
+                    // fetch only, and the fetch reports its cycles to it below.
+                    Cpu_SettleApuBefore(cycles);
+                    CpuCycleHook(cycles);
+                    Cpu_MeasureApuRoom();
+                }
+                if (cpuTimestamp > apuDueTime)
+                    Cpu_ApuDue(cycles);
             }
-            if (cpuTimestamp > apuDueTime)
-                Cpu_ApuDue(cycles);
-        }
-        pc++;
-        Cpu_Execute<Cpu_FastAccess>(c, opcode, pc);
-    } while (cpuTimestamp < endCycle);
+            pc++;
+            Cpu_Execute<Cpu_FastAccess>(c, opcode, pc);
+        } while (cpuTimestamp < fastRunLimit);
+        if (cpuTimestamp >= endCycle)
+            break;
+    }
     c.pc = pc;
 }
 
@@ -601,11 +625,13 @@ void Cpu_Power(void)
 
 void Cpu_RequestReset(void)
 {
+    fastRunLimit = INT32_MIN;
     cpuState.pendingInterrupts = INT_RESET_PENDING;
 }
 
 void Cpu_RaiseIrq(int32_t mask)
 {
+    fastRunLimit = INT32_MIN;
     cpuState.pendingInterrupts |= mask;
 }
 
@@ -616,21 +642,25 @@ void Cpu_LowerIrq(int32_t mask)
 
 void Cpu_RequestNmi(void)
 {
+    fastRunLimit = INT32_MIN;
     cpuState.pendingInterrupts |= INT_NMI_PENDING;
 }
 
 void Cpu_RequestDelayedNmi(void)
 {
+    fastRunLimit = INT32_MIN;
     cpuState.pendingInterrupts |= INT_NMI_DELAYED;
 }
 
 void Cpu_DebugNmi(void)
 {
+    fastRunLimit = INT32_MIN;
     cpuState.pendingInterrupts |= INT_NMI_PENDING;
 }
 
 void Cpu_DebugIrq(void)
 {
+    fastRunLimit = INT32_MIN;
     cpuState.pendingInterrupts |= INT_ONE_SHOT_IRQ;
 }
 

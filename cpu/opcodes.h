@@ -13,6 +13,8 @@
 //   Charge(cycles)                             cycles taken by the instruction itself
 //                                              (a page crossing, a taken branch, an
 //                                              interrupt entry, a jam)
+//   MaskMayClear()                             CLI, PLP or RTI ran: an IRQ masked until
+//                                              now may be taken at a coming boundary
 // Reads store their byte in the data-bus latch; writes never touch it. The fast policy
 // reaches the zero page and the stack in InternalRam directly; the hooked policies send
 // them through the hooks like everything else.
@@ -593,7 +595,10 @@ static CPU_INLINE void Cpu_Execute(R &r, uint8_t opcode, uint16_t &pc)
     case 0x88: Op_Ldy(r, uint8_t(r.y - 1)); break;             // DEY
     case 0x18: r.p &= uint8_t(~FLAG_C); break;
     case 0x38: r.p |= FLAG_C; break;
-    case 0x58: r.p &= uint8_t(~FLAG_I); break;              // acts on IRQs one instruction late
+    case 0x58:                                              // acts on IRQs one instruction late
+        r.p &= uint8_t(~FLAG_I);
+        Access::MaskMayClear();
+        break;
     case 0x78: r.p |= FLAG_I; break;
     case 0xB8: r.p &= uint8_t(~FLAG_V); break;
     case 0xD8: r.p &= uint8_t(~FLAG_D); break;
@@ -615,7 +620,10 @@ static CPU_INLINE void Cpu_Execute(R &r, uint8_t opcode, uint16_t &pc)
     case 0x48: M::Push(r, r.a); break;                                   // PHA
     case 0x08: M::Push(r, uint8_t(r.p | FLAG_B | FLAG_U)); break;        // PHP
     case 0x68: Op_Lda(r, M::Pull(r)); break;                              // PLA
-    case 0x28: r.p = M::Pull(r); break;                                // PLP: all 8 bits
+    case 0x28:                                              // PLP: all 8 bits
+        r.p = M::Pull(r);
+        Access::MaskMayClear();
+        break;
 
     // Flow.
     case 0x10: M::Branch(pc, !(r.p & FLAG_N)); break;
@@ -659,6 +667,7 @@ static CPU_INLINE void Cpu_Execute(R &r, uint8_t opcode, uint16_t &pc)
     case 0x40: {                                            // RTI: the mask acts at once
         r.p = M::Pull(r);
         cpuState.pAtFetch = r.p;
+        Access::MaskMayClear();
         uint32_t lo = M::Pull(r);
         uint32_t hi = M::Pull(r);
         pc = uint16_t(lo | (hi << 8));

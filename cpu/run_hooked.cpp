@@ -56,6 +56,9 @@ struct Cpu_HookedAccess {
     {
         Cpu_Charge(cycles);
     }
+    static CPU_INLINE void MaskMayClear(void)
+    {
+    }
 };
 
 // The preview pass: reads as in the real pass (with debugPeekActive set, so handlers that
@@ -99,6 +102,9 @@ struct Cpu_PreviewAccess {
     static CPU_INLINE void Charge(int32_t cycles)
     {
         Cpu_Charge(cycles);
+    }
+    static CPU_INLINE void MaskMayClear(void)
+    {
     }
 };
 
