@@ -208,3 +208,6 @@ bool Ppu_Mmc5PathsActive(void);
 void Ppu_FinishLine(void);
 void Ppu_EvaluateSprites(int32_t line);
 void Ppu_DrawSprites(void);
+// Forgets the renderer's gathered copies of pattern tables whose pages lie apart (at every
+// frame start and at every pattern write through $2007).
+void Ppu_DropGatheredTables(void);

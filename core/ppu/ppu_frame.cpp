@@ -193,6 +193,7 @@ static void Ppu_RunDrawnLines(void)
 int Ppu_RunFrame(int skip)
 {
     PpuRenderState &r = ppuRender;
+    Ppu_DropGatheredTables();
     if (ppuState.warmupFrames > 0) {
         // Dead frames after power-on and reset: registers take writes, but there is no
         // vertical blank, no NMI and no picture.

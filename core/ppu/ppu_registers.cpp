@@ -226,8 +226,11 @@ void Ppu_WriteData(uint32_t a, uint8_t v)
         }
         // $3F04, $3F08, $3F0C and their sprite twins are not stored.
     } else if (address < 0x2000) {
-        if (chrPageWritableMask & (1u << (address >> 10)))
+        if (chrPageWritableMask & (1u << (address >> 10))) {
             ChrPageMap[address >> 10][address & 0x3FF] = v;
+            // A page written may be one that the mapper shows read-only again later.
+            Ppu_DropGatheredTables();
+        }
     } else {
         uint32_t page = (ppuState.vramAddr & 0xF00) >> 10;
         if (nametableWritableMask & (1u << page))

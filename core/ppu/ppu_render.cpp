@@ -588,22 +588,66 @@ static void Ppu_RenderPlainLine(uint32_t patternBase, const uint8_t *table,
     r.attributePair = attribute | attributeB << 2;
 }
 
+// A pattern table whose four pages lie apart in memory (a board with 1 KiB or 2 KiB
+// banks) is gathered into one place and read from there as a contiguous one, for as long
+// as its pages are those gathered. Only read-only pages are gathered: nothing changes
+// their bytes while a game runs. A few tables are kept (games switch between a play field
+// and a status bar); all are dropped at every frame start, since a game loaded since may
+// have its pages where the last one had them.
+struct PpuGatheredTable {
+    const uint8_t *pages[4];
+    alignas(64) uint8_t bytes[4096];
+};
+static constexpr uint32_t PPU_GATHERED_TABLES = 4;
+static PpuGatheredTable ppuGathered[PPU_GATHERED_TABLES];
+static uint32_t ppuGatheredCount;           // entries valid this frame
+static uint32_t ppuGatheredNext;            // the entry replaced next when all are used
+
+void Ppu_DropGatheredTables(void)
+{
+    ppuGatheredCount = 0;
+    ppuGatheredNext = 0;
+}
+
+// The gathered copy of pages first..first + 3 of the map, or null when one of them is
+// writable.
+static const uint8_t *Ppu_GatheredTable(uint8_t *const *patterns, uint32_t first)
+{
+    for (uint32_t n = 0; n < ppuGatheredCount; n++) {
+        const PpuGatheredTable &t = ppuGathered[n];
+        if (t.pages[0] == patterns[first] && t.pages[1] == patterns[first + 1] &&
+            t.pages[2] == patterns[first + 2] && t.pages[3] == patterns[first + 3])
+            return t.bytes;
+    }
+    if (chrPageWritableMask & (0x0Fu << first))
+        return nullptr;
+    uint32_t n = ppuGatheredCount < PPU_GATHERED_TABLES ? ppuGatheredCount++ : ppuGatheredNext;
+    ppuGatheredNext = (n + 1) % PPU_GATHERED_TABLES;
+    PpuGatheredTable &t = ppuGathered[n];
+    for (uint32_t i = 0; i < 4; i++) {
+        t.pages[i] = patterns[first + i];
+        memcpy(t.bytes + i * 1024, patterns[first + i], 1024);
+    }
+    return t.bytes;
+}
+
 static void Ppu_RenderPlainTiles(int32_t first, int32_t end, uint32_t patternBase)
 {
     Ppu_PrepareQuadPixels();
     uint8_t *const *patterns = ChrPageMap;
     // The four 1 KiB pages of the pattern table in use, when they follow each other in
-    // memory, are read as one.
+    // memory, are read as one; otherwise from their gathered copy.
     const uint32_t half = (patternBase >> 10) & 4;
     const uintptr_t start = (uintptr_t)patterns[half];
     const bool contiguous = (uintptr_t)patterns[half + 1] == start + 0x400 &&
                             (uintptr_t)patterns[half + 2] == start + 0x800 &&
                             (uintptr_t)patterns[half + 3] == start + 0xC00;
-    if (!contiguous) {
+    const uint8_t *base = contiguous ? patterns[half] : Ppu_GatheredTable(patterns, half);
+    if (!base) {
         Ppu_RenderPlainTilesOf<false>(first, end, patternBase, nullptr, patterns);
         return;
     }
-    const uint8_t *table = patterns[half] + (patternBase & 7);
+    const uint8_t *table = base + (patternBase & 7);
     if (first == 0 && end == 34)
         Ppu_RenderPlainLine<true>(patternBase, table, patterns);
     else
