@@ -33,14 +33,20 @@ CartCpuPage CpuPageMap[32] = {
 #undef CART_UNMAPPED_CPU_PAGE
 uintptr_t CpuPageBias[32];
 
-// Sets CPU page index and its biased address.
+// Sets CPU page index and its biased address. Games write their bank registers far more
+// often than they change a bank: a page set to what it shows already changes nothing.
 static void Cart_SetCpuPage(uint32_t index, const CartCpuPage &page)
 {
+    uintptr_t bias = (page.base && page.mask == 0x7FF)
+                         ? reinterpret_cast<uintptr_t>(page.base) - index * 2048
+                         : 0;
+    CartCpuPage &old = CpuPageMap[index];
+    if (old.base == page.base && old.mask == page.mask && old.writable == page.writable &&
+        CpuPageBias[index] == bias)
+        return;
     busMapGeneration++;
-    CpuPageMap[index] = page;
-    CpuPageBias[index] = (page.base && page.mask == 0x7FF)
-                             ? reinterpret_cast<uintptr_t>(page.base) - index * 2048
-                             : 0;
+    old = page;
+    CpuPageBias[index] = bias;
     Bus_CartPageChanged(index);
 }
 

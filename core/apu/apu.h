@@ -119,7 +119,10 @@ inline int32_t Apu_QuietCycles(void)
 {
     if (!apuClockQuiet)
         return 0;
-    int32_t frame = (apuState.frameCountdown - 1) / CPU_CYCLE_UNITS;
+    // (countdown - 1) / 48 by a multiplication where it is not negative; a negative one
+    // leaves no quiet cycles either way.
+    int32_t left = apuState.frameCountdown - 1;
+    int32_t frame = left < 0 ? -1 : int32_t(uint32_t(left) / uint32_t(CPU_CYCLE_UNITS));
     int32_t dmc = apuState.dmcCountdown - 1;
     int32_t cycles = frame < dmc ? frame : dmc;
     return cycles < 0 ? 0 : cycles;
