@@ -502,6 +502,11 @@ static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra
     loop.m = m;
 }
 
+// The jump onto itself passed last, while its code is read-only cartridge memory and
+// busMapGeneration is as it was then.
+static uint32_t jumpLoopAddress = 0x10000;
+static uint32_t jumpLoopGeneration;
+
 // A jump onto itself (a game waiting for its interrupt handler) repeats itself exactly
 // while its three bytes come from plain memory: 3 cycles a round, the data bus left on
 // its high byte, nothing else touched.
@@ -516,6 +521,12 @@ static void Cpu_PassJumpRounds(uint32_t address)
             return;
     }
     Cpu_PassRounds(cycles, CPU_CYCLE_TABLE[0x4C], 0);
+    if ((address != jumpLoopAddress || jumpLoopGeneration != busMapGeneration) &&
+        Cpu_ReadOnlyCartCode(address) && Cpu_ReadOnlyCartCode(address + 1) &&
+        Cpu_ReadOnlyCartCode(address + 2)) {
+        jumpLoopAddress = address & 0xFFFF;
+        jumpLoopGeneration = busMapGeneration;
+    }
 }
 
 // The registers live in cpuState itself, as in the hooked loop: a handler or hook that
@@ -592,6 +603,28 @@ void Cpu_RunFast(int32_t dots)
     inFastSlice = false;
     c.budget = Cpu_FastBudget();
     c.extraCycles = cpuTimestamp - fastFetchTime;
+}
+
+bool Cpu_IdlesThrough(int32_t dots)
+{
+    const CpuState &c = cpuState;
+    if (Cpu_Run != Cpu_RunFast || !Cpu_LoopUndisturbed())
+        return false;
+    bool polling = (c.pc == pollingLoop.start || c.pc == pollingLoop.branch) &&
+                   Cpu_PollingLoopHolds(pollingLoop);
+    bool jumping = c.pc == jumpLoopAddress && jumpLoopGeneration == busMapGeneration;
+    if (!polling && !jumping)
+        return false;
+    // Every fetch of the slice starts before the cycle the credit reaches and charges at
+    // most 7 cycles (a branch and the taken branch's 2 more are less); the slice passes
+    // the loop without a look at the sound unit when none reaches the moment something
+    // falls due there (the sound unit is exact between slices).
+    int32_t endUnits = cpuTimestamp * CPU_CYCLE_UNITS + c.budget + dots * cpuDotUnits;
+    if (endUnits <= 0)
+        return true;
+    int32_t endCycle = int32_t(uint32_t(endUnits - 1) / uint32_t(CPU_CYCLE_UNITS)) + 1;
+    int32_t due = cpuTimestamp - c.extraCycles + Apu_QuietCycles();
+    return endCycle + 7 <= due;
 }
 
 int32_t Cpu_Budget(void)

@@ -107,6 +107,12 @@ extern void (*CpuCycleHook)(int32_t cycles);
 extern void (*Cpu_Run)(int32_t dots);
 void Cpu_RunFast(int32_t dots);
 void Cpu_RunHooked(int32_t dots);
+// Whether the next Cpu_Run(dots) would be spent entirely in the polling loop or the jump
+// onto itself passed last (plain reads of RAM or cartridge memory), with no interrupt, no
+// cycle hook, no handler and no sound-unit event on the way: the processor then cannot
+// see anything the picture unit does during those dots, and the frame loop may join the
+// slice to the next one. Always false in the hooked loop.
+bool Cpu_IdlesThrough(int32_t dots);
 
 // Once at core start-up: zero the state, build NZ_FLAG_TABLE, select the fast loop.
 void Cpu_Init(void);

@@ -119,11 +119,20 @@ static void Ppu_RunSkippedLines(void)
     }
 }
 
+// Whether the frame loop may join the next slice of `dots` to the one after it, doing
+// what lies between them first: the processor would spend the slice in a polling loop that
+// sees nothing of the picture unit, and no board can act at line starts.
+static inline bool Ppu_CpuIdlesThrough(int32_t dots)
+{
+    return !coreLiteralPaths && !Mmc5PpuLink.present && Cpu_IdlesThrough(dots);
+}
+
 static void Ppu_RunDrawnLines(void)
 {
     PpuRenderState &r = ppuRender;
     currentScanline = 0;
     ppuState.emphasisSeen = ppuState.mask >> 5;
+    int32_t carried = 0;                     // dots of the last line's end, joined to dot 256
     for (int32_t line = 0; line < 240; line++) {
         EmphasisLineCounts[ppuState.emphasisSeen & 7]++;
         if (ppuViewVisible && line == ppuViewRefreshLine && hostServices.PpuView_Refresh)
@@ -131,7 +140,8 @@ static void Ppu_RunDrawnLines(void)
         if (Mmc5PpuLink.present && Ppu_RenderingOn())
             Mmc5_ClockScanline(line);
 
-        Cpu_Run(256);                        // dot 256
+        Cpu_Run(carried + 256);              // dot 256
+        carried = 0;
         Ppu_RenderBackground(272);
         if (r.verticalPending) {
             Ppu_IncrementVertical();
@@ -154,11 +164,14 @@ static void Ppu_RunDrawnLines(void)
                 LineIrqHook();
             Cpu_Run(59);                     // dot 325
         } else {
-            Cpu_Run(6);
+            // While the processor only polls memory, it runs to dot 325 in one slice.
+            bool joined = Ppu_CpuIdlesThrough(6);
+            if (!joined)
+                Cpu_Run(6);
             if (Ppu_RenderingOn())
                 ppuState.vramAddr =
                     (uint16_t)((ppuState.vramAddr & 0xFBE0) | (ppuState.tempAddr & 0x041F));
-            Cpu_Run(63);                     // dot 325
+            Cpu_Run(joined ? 69 : 63);       // dot 325
             // A hook installed during the line still gets this line's call.
             if (Ppu_LineIrqWanted())
                 LineIrqHook();
@@ -172,7 +185,12 @@ static void Ppu_RunDrawnLines(void)
         currentScanline++;
         if (currentScanline <= 239)
             Ppu_BeginLine(FrameBuffer + currentScanline * FRAME_STRIDE);
-        Cpu_Run(16);                         // dot 0 of the next line
+        // Dot 0 of the next line; joined to its first slice while the processor only
+        // polls memory.
+        if (line < 239 && Ppu_CpuIdlesThrough(16))
+            carried = 16;
+        else
+            Cpu_Run(16);
     }
 
     if (Mmc5PpuLink.present && Ppu_RenderingOn())
