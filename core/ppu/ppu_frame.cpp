@@ -132,7 +132,7 @@ static void Ppu_RunDrawnLines(void)
     PpuRenderState &r = ppuRender;
     currentScanline = 0;
     ppuState.emphasisSeen = ppuState.mask >> 5;
-    int32_t carried = 0;                     // dots of the last line's end, joined to dot 256
+    int32_t carried = 0;                     // the last line's end, joined to the next slice
     for (int32_t line = 0; line < 240; line++) {
         EmphasisLineCounts[ppuState.emphasisSeen & 7]++;
         if (ppuViewVisible && line == ppuViewRefreshLine && hostServices.PpuView_Refresh)
@@ -140,7 +140,10 @@ static void Ppu_RunDrawnLines(void)
         if (Mmc5PpuLink.present && Ppu_RenderingOn())
             Mmc5_ClockScanline(line);
 
-        Cpu_Run(carried + 256);              // dot 256
+        // While the processor only polls memory, nothing done at dots 256 and 262 can reach
+        // it: it runs to dot 325 in one slice, and they are done after it.
+        const bool whole = !Ppu_LineIrqWanted() && Ppu_CpuIdlesThrough(carried + 325);
+        Cpu_Run(carried + (whole ? 325 : 256));  // dot 256 (325)
         carried = 0;
         Ppu_RenderBackground(272);
         if (r.verticalPending) {
@@ -164,14 +167,15 @@ static void Ppu_RunDrawnLines(void)
                 LineIrqHook();
             Cpu_Run(59);                     // dot 325
         } else {
-            // While the processor only polls memory, it runs to dot 325 in one slice.
-            bool joined = Ppu_CpuIdlesThrough(6);
+            // Likewise the reload, when the processor polls memory up to it.
+            bool joined = whole || Ppu_CpuIdlesThrough(6);
             if (!joined)
                 Cpu_Run(6);
             if (Ppu_RenderingOn())
                 ppuState.vramAddr =
                     (uint16_t)((ppuState.vramAddr & 0xFBE0) | (ppuState.tempAddr & 0x041F));
-            Cpu_Run(joined ? 69 : 63);       // dot 325
+            if (!whole)
+                Cpu_Run(joined ? 69 : 63);   // dot 325
             // A hook installed during the line still gets this line's call.
             if (Ppu_LineIrqWanted())
                 LineIrqHook();
