@@ -530,8 +530,9 @@ static void Cpu_PassJumpRounds(uint32_t address)
 }
 
 // The registers live in cpuState itself, as in the hooked loop: a handler or hook that
-// looks at them mid-slice sees them current. Only the program counter is a local,
-// stored at every fetch and at return.
+// looks at them mid-slice sees them current. Only the program counter is a local, stored
+// when the slice ends (nothing reached from the fast loop reads cpuState.pc: the
+// debugger's hooks, the trace and the breakpoints run in the hooked loop).
 // The loop proper, out of line: a slice spent entirely in a polling loop does not pay
 // for setting it up.
 static __attribute__((noinline)) void Cpu_RunFastFrom(uint16_t pc)
@@ -549,7 +550,6 @@ static __attribute__((noinline)) void Cpu_RunFastFrom(uint16_t pc)
         fastRunLimit = Cpu_InterruptMayCome() ? INT32_MIN : endCycle;
         do {
             c.pAtFetch = c.p;
-            c.pc = pc;
             uint8_t opcode = Cpu_FastAccess::Read(pc);
             int32_t fetched = cpuTimestamp + CPU_CYCLE_TABLE[opcode];
             int32_t cycles = fetched - fastFetchTime;

@@ -23,7 +23,7 @@ typedef void (*CpuWriteHook)(CpuState *state, uint32_t address, uint8_t value);
 
 struct CpuState {
     int32_t extraCycles;                     // charged since the last fetch, not yet reported
-    uint16_t pc;
+    uint16_t pc;                             // between slices; the fast loop keeps its own
     uint8_t a, x, y;
     uint8_t s;                               // stack at $0100 + s
     uint8_t p;                               // C 01 Z 02 I 04 D 08 B 10 (bit 5) 20 V 40 N 80
