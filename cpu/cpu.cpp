@@ -608,12 +608,13 @@ void Cpu_RunFast(int32_t dots)
 bool Cpu_IdlesThrough(int32_t dots)
 {
     const CpuState &c = cpuState;
+    const uint32_t pc = c.pc;
+    bool polling = pc == pollingLoop.start || pc == pollingLoop.branch;
+    if (!polling && pc != jumpLoopAddress)
+        return false;
     if (Cpu_Run != Cpu_RunFast || !Cpu_LoopUndisturbed())
         return false;
-    bool polling = (c.pc == pollingLoop.start || c.pc == pollingLoop.branch) &&
-                   Cpu_PollingLoopHolds(pollingLoop);
-    bool jumping = c.pc == jumpLoopAddress && jumpLoopGeneration == busMapGeneration;
-    if (!polling && !jumping)
+    if (polling ? !Cpu_PollingLoopHolds(pollingLoop) : jumpLoopGeneration != busMapGeneration)
         return false;
     // Every fetch of the slice starts before the cycle the credit reaches and charges at
     // most 7 cycles (a branch and the taken branch's 2 more are less); the slice passes
