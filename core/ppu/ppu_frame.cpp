@@ -121,10 +121,13 @@ static void Ppu_RunSkippedLines(void)
 
 // Whether the frame loop may join the next slice of `dots` to the one after it, doing
 // what lies between them first: the processor would spend the slice in a polling loop that
-// sees nothing of the picture unit, and no board can act at line starts.
+// sees nothing of the picture unit, and no board acts on what is done there (the MMC5 at
+// line starts, a board watching the picture unit's fetches, whose counters may raise an
+// IRQ at dot 256).
 static inline bool Ppu_CpuIdlesThrough(int32_t dots)
 {
-    return !coreLiteralPaths && !Mmc5PpuLink.present && Cpu_IdlesThrough(dots);
+    return !coreLiteralPaths && !Mmc5PpuLink.present && !PpuAddressHook &&
+           Cpu_IdlesThrough(dots);
 }
 
 static void Ppu_RunDrawnLines(void)
