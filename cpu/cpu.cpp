@@ -123,6 +123,13 @@ static CPU_INLINE int32_t Cpu_FastBudget(void)
     return fastEndUnits - cpuTimestamp * CPU_CYCLE_UNITS;
 }
 
+// The first cycle at which a slice ending at `units` (cpuTimestamp * 48 + budget, above 0)
+// has no budget left: the budget is above 0 while cpuTimestamp * 48 < units.
+static CPU_INLINE int32_t Cpu_EndCycle(int32_t units)
+{
+    return int32_t(uint32_t(units - 1) / uint32_t(CPU_CYCLE_UNITS)) + 1;
+}
+
 static CPU_INLINE void Cpu_SettleApu(void)
 {
     int32_t reported = fastFetchTime;
@@ -583,8 +590,7 @@ void Cpu_RunFast(int32_t dots)
     if (c.budget <= 0)
         return;
     fastEndUnits = cpuTimestamp * CPU_CYCLE_UNITS + c.budget;
-    // budget > 0 while cpuTimestamp * 48 < fastEndUnits (which is above 0 here).
-    fastEndCycle = int32_t(uint32_t(fastEndUnits - 1) / uint32_t(CPU_CYCLE_UNITS)) + 1;
+    fastEndCycle = Cpu_EndCycle(fastEndUnits);
     fastFetchTime = cpuTimestamp - c.extraCycles;
     apuSyncTime = fastFetchTime;
     Cpu_MeasureApuRoom();
@@ -622,8 +628,8 @@ bool Cpu_IdlesThrough(int32_t dots)
     // falls due there (the sound unit is exact between slices).
     int32_t endUnits = cpuTimestamp * CPU_CYCLE_UNITS + c.budget + dots * cpuDotUnits;
     if (endUnits <= 0)
-        return true;
-    int32_t endCycle = int32_t(uint32_t(endUnits - 1) / uint32_t(CPU_CYCLE_UNITS)) + 1;
+        return true;                         // nothing runs (time 0, no budget)
+    int32_t endCycle = Cpu_EndCycle(endUnits);
     int32_t due = cpuTimestamp - c.extraCycles + Apu_QuietCycles();
     return endCycle + 7 <= due;
 }

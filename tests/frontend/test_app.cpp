@@ -27,6 +27,7 @@
 #include "platform/plat_sys.h"
 #include "platform/plat_test.h"
 #include "platform/plat_ui.h"
+#include "support/window_rig.h"
 
 namespace {
 
@@ -61,20 +62,8 @@ protected:
 
     void SetUp() override
     {
-        PlatTest_Reset();
-        Host_InstallHeadless();
-        for (char *&slot : messageLog.slots) {
-            std::free(slot);
-            slot = nullptr;
-        }
-        messageLog.count = 0;
-        Settings_ResetDefaults();
+        ASSERT_NO_FATAL_FAILURE(WindowRig_FreshHost("app", &dir));
         NetClient_ResetSettings();
-        HostInput_LoadDefaults();
-        char name[] = "/tmp/tolv-app-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-        PlatTest_SetExeFolder(dir.c_str());
         framesRun = 0;
         exitAfterFrames = 5;
         frameCheck = nullptr;

@@ -30,6 +30,7 @@
 #include "platform/plat_ui.h"
 #include "support/spawn.h"
 #include "support/testroms.h"
+#include "support/window_rig.h"
 
 namespace fs = std::filesystem;
 
@@ -143,20 +144,8 @@ protected:
 
     void SetUp() override
     {
-        PlatTest_Reset();
-        Host_InstallHeadless();
-        for (char *&slot : messageLog.slots) {
-            std::free(slot);
-            slot = nullptr;
-        }
-        messageLog.count = 0;
-        Settings_ResetDefaults();
+        ASSERT_NO_FATAL_FAILURE(WindowRig_FreshHost("avi", &dir));
         NetClient_ResetSettings();
-        HostInput_LoadDefaults();
-        char name[] = "/tmp/tolv-avi-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-        PlatTest_SetExeFolder(dir.c_str());
         menuFrames = 0;
         startedAt = -1;
         AppFrameHook = MenuFrame;

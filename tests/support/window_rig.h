@@ -1,7 +1,8 @@
 #pragma once
 // The program's front end on the headless platform, set up as start-up does as far as
 // the main window (in a fresh folder of its own, sound off) and taken down again: the
-// common ground of the tests that drive the main window and its dialogs by id.
+// common ground of the tests that drive the main window and its dialogs by id, and, for
+// the tests that run the whole program, its fresh start alone.
 //
 //     void SetUp() override { ASSERT_NO_FATAL_FAILURE(WindowRig_Start("mine", &dir)); }
 //     void TearDown() override { WindowRig_Stop(dir); }
@@ -26,8 +27,10 @@
 #include "platform/plat_test.h"
 #include "platform/plat_ui.h"
 
-// The folder is /tmp/tolv-<tag>-XXXXXX, the program's folder for the test.
-inline void WindowRig_Start(const char *tag, std::filesystem::path *dir)
+// A fresh start for a test of the front end: the headless platform and host, an empty
+// message log, the default settings and input bindings, and a new program folder
+// /tmp/tolv-<tag>-XXXXXX. The tests that run the whole program (App_Run) stop here.
+inline void WindowRig_FreshHost(const char *tag, std::filesystem::path *dir)
 {
     PlatTest_Reset();
     Host_InstallHeadless();
@@ -42,6 +45,12 @@ inline void WindowRig_Start(const char *tag, std::filesystem::path *dir)
     ASSERT_NE(mkdtemp(name.data()), nullptr);
     *dir = name;
     PlatTest_SetExeFolder(name.c_str());
+}
+
+// The same, then start-up as far as the main window.
+inline void WindowRig_Start(const char *tag, std::filesystem::path *dir)
+{
+    ASSERT_NO_FATAL_FAILURE(WindowRig_FreshHost(tag, dir));
     ASSERT_TRUE(Plat_Init(0, nullptr));
     App_InstallHostServices();
     ASSERT_TRUE(Core_Init());
