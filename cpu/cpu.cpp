@@ -110,12 +110,11 @@ static int32_t fastRunLimit;
 // Whether the interrupt check of the next boundary, or of any boundary after it that no
 // request, CLI, PLP or RTI comes before, may take something (or drop the debugger's
 // one-shot IRQ): at those fetches pAtFetch will be p as it is now.
-static CPU_INLINE bool Cpu_InterruptMayCome(void)
+static CPU_INLINE bool Cpu_InterruptMayCome(uint8_t p)
 {
-    const CpuState &c = cpuState;
-    int32_t pending = c.pendingInterrupts;
+    int32_t pending = cpuState.pendingInterrupts;
     return (pending & (INT_RESET_PENDING | INT_NMI_DELAYED | INT_NMI_PENDING | INT_ONE_SHOT_IRQ)) ||
-           (pending && !(c.p & FLAG_I));
+           (pending && !(p & FLAG_I));
 }
 
 static CPU_INLINE int32_t Cpu_FastBudget(void)
@@ -167,6 +166,48 @@ static void Cpu_ApuDue(int32_t cycles)
     Cpu_MeasureApuRoom();
 }
 
+// The fast loop keeps the accumulator, the status, the data-bus latch and two of its clocks
+// in a local context, so they stay in machine registers from one instruction to the next
+// (X, Y and S stay in cpuState: with them too the compiler runs out of registers and the
+// loop gets slower). Whenever something outside the loop may look at them (a handler, the
+// cycle hook, the sound unit's sample fetches, the loop passes below), they are stored
+// into cpuState, cpuTimestamp and fastFetchTime first; afterwards the latch and the clocks
+// are taken back (DMA moves them). Nothing outside the processor changes A or P in the
+// middle of a slice (the debugger edits them in the hooked loop only), so those are not.
+struct Cpu_FastContext {
+    uint8_t a;
+    uint8_t &x = cpuState.x;
+    uint8_t &y = cpuState.y;
+    uint8_t &s = cpuState.s;
+    uint8_t p;
+    uint8_t dataBus;
+    int32_t time;                            // cpuTimestamp
+    int32_t fetchTime;                       // fastFetchTime
+};
+
+static CPU_INLINE void Cpu_StoreContext(const Cpu_FastContext &r)
+{
+    cpuState.p = r.p;
+    cpuState.a = r.a;
+    cpuState.dataBus = r.dataBus;
+    cpuTimestamp = r.time;
+    fastFetchTime = r.fetchTime;
+}
+
+static CPU_INLINE void Cpu_TakeBackContext(Cpu_FastContext &r)
+{
+    r.dataBus = cpuState.dataBus;
+    r.time = cpuTimestamp;
+    r.fetchTime = fastFetchTime;
+}
+
+static CPU_INLINE void Cpu_LoadContext(Cpu_FastContext &r)
+{
+    r.p = cpuState.p;
+    r.a = cpuState.a;
+    Cpu_TakeBackContext(r);
+}
+
 // Handler calls, out of line: the instruction code stays small.
 static __attribute__((noinline)) uint8_t Cpu_CallReader(ReadHandler handler, uint32_t address)
 {
@@ -189,64 +230,80 @@ static __attribute__((noinline)) void Cpu_CallWriter(WriteHandler handler, uint3
 struct Cpu_FastAccess {
     // Cartridge memory (where Cart_Read serves the address) and internal RAM are read in
     // line: the same byte the handler would return.
-    static CPU_INLINE uint8_t Read(uint32_t address)
+    static CPU_INLINE uint8_t Read(Cpu_FastContext &r, uint32_t address)
     {
         uint8_t v;
         uintptr_t bias = BusDirectReadBias[address >> 8];
         if (__builtin_expect(bias != 0, 1)) {
             v = *reinterpret_cast<const uint8_t *>(bias + address);
-            cpuState.dataBus = v;
+            r.dataBus = v;
             return v;
         }
         ReadHandler handler = BusReadTable[address];
         if (handler == Cart_Read) {
-            v = Cart_ReadDirect(address);
+            // Cart_ReadDirect, with the latch of this loop for open bus.
+            uintptr_t pageBias = CpuPageBias[(address >> 11) & 31];
+            const CartCpuPage &page = CpuPageMap[(address >> 11) & 31];
+            if (pageBias)
+                v = *reinterpret_cast<const uint8_t *>(pageBias + address);
+            else
+                v = page.base ? page.base[address & page.mask] : r.dataBus;
         } else if (handler == Ram_Read || handler == Ram_ReadMirror) {
             v = InternalRam[address & 0x7FF];
         } else {
+            Cpu_StoreContext(r);
             v = Cpu_CallReader(handler, address);
+            Cpu_TakeBackContext(r);
         }
-        cpuState.dataBus = v;
+        r.dataBus = v;
         return v;
     }
-    static CPU_INLINE void Write(uint32_t address, uint8_t value)
+    static CPU_INLINE void Write(Cpu_FastContext &r, uint32_t address, uint8_t value)
     {
         WriteHandler handler = BusWriteTable[address];
         if (handler == Ram_Write || handler == Ram_WriteMirror) {
             InternalRam[address & 0x7FF] = value;
             return;
         }
+        Cpu_StoreContext(r);
         Cpu_CallWriter(handler, address, value);
+        Cpu_TakeBackContext(r);
     }
-    static CPU_INLINE uint8_t ReadZp(uint32_t address)
+    static CPU_INLINE uint8_t ReadZp(Cpu_FastContext &r, uint32_t address)
     {
         uint8_t v = InternalRam[address];
-        cpuState.dataBus = v;
+        r.dataBus = v;
         return v;
     }
-    static CPU_INLINE void WriteZp(uint32_t address, uint8_t value)
+    static CPU_INLINE void WriteZp(Cpu_FastContext &r, uint32_t address, uint8_t value)
     {
+        (void)r;
         InternalRam[address] = value;
     }
-    static CPU_INLINE uint8_t ReadStack(uint32_t address)
+    static CPU_INLINE uint8_t ReadStack(Cpu_FastContext &r, uint32_t address)
     {
-        return ReadZp(address);
+        return ReadZp(r, address);
     }
-    static CPU_INLINE void WriteStack(uint32_t address, uint8_t value)
+    static CPU_INLINE void WriteStack(Cpu_FastContext &r, uint32_t address, uint8_t value)
     {
-        InternalRam[address] = value;
+        WriteZp(r, address, value);
     }
-    static CPU_INLINE void TightLoop(uint32_t start, uint32_t branchEnd, int32_t extra)
+    static CPU_INLINE void TightLoop(Cpu_FastContext &r, uint32_t start, uint32_t branchEnd,
+                                     int32_t extra)
     {
+        Cpu_StoreContext(r);
         Cpu_PassLoopRounds(start, branchEnd, extra);
+        Cpu_TakeBackContext(r);
     }
-    static CPU_INLINE void JumpLoop(uint32_t address)
+    static CPU_INLINE void JumpLoop(Cpu_FastContext &r, uint32_t address)
     {
+        Cpu_StoreContext(r);
         Cpu_PassJumpRounds(address);
+        Cpu_TakeBackContext(r);
     }
-    static CPU_INLINE void Charge(int32_t cycles)
+    static CPU_INLINE void Charge(Cpu_FastContext &r, int32_t cycles)
     {
-        cpuTimestamp += cycles;              // the budget and the extra cycles follow
+        r.time += cycles;                    // the budget and the extra cycles follow
     }
     static CPU_INLINE void MaskMayClear(void)
     {
@@ -287,7 +344,7 @@ static CPU_INLINE bool Cpu_PeekPlain(uint32_t address, uint8_t *value)
 // loop) and no cycle hook must see the fetches.
 static CPU_INLINE bool Cpu_LoopUndisturbed(void)
 {
-    return !(Cpu_InterruptMayCome() || CpuCycleHook);
+    return !(Cpu_InterruptMayCome(cpuState.p) || CpuCycleHook);
 }
 
 // The cycles that rounds of an undisturbed loop may take at once: as many as leave the
@@ -536,33 +593,35 @@ static void Cpu_PassJumpRounds(uint32_t address)
     }
 }
 
-// The registers live in cpuState itself, as in the hooked loop: a handler or hook that
-// looks at them mid-slice sees them current. Only the program counter is a local, stored
-// when the slice ends (nothing reached from the fast loop reads cpuState.pc: the
-// debugger's hooks, the trace and the breakpoints run in the hooked loop).
+// The program counter is a local too, stored when the slice ends (nothing reached from
+// the fast loop reads cpuState.pc: the debugger's hooks, the trace and the breakpoints
+// run in the hooked loop).
 // The loop proper, out of line: a slice spent entirely in a polling loop does not pay
 // for setting it up.
 static __attribute__((noinline)) void Cpu_RunFastFrom(uint16_t pc)
 {
     CpuState &c = cpuState;
-    typedef Cpu_Modes<Cpu_FastAccess, CpuState> Modes;
+    typedef Cpu_Modes<Cpu_FastAccess, Cpu_FastContext> Modes;
     const int32_t endCycle = fastEndCycle;
+    Cpu_FastContext r;
+    Cpu_LoadContext(r);
     for (;;) {
         if (__builtin_expect(c.pendingInterrupts != 0, 0)) {
-            if (Modes::CheckInterrupts(c, pc) && cpuTimestamp >= endCycle) {
-                c.pAtFetch = c.p;
+            if (Modes::CheckInterrupts(r, pc) && r.time >= endCycle) {
+                c.pAtFetch = r.p;
                 break;
             }
         }
-        fastRunLimit = Cpu_InterruptMayCome() ? INT32_MIN : endCycle;
+        fastRunLimit = Cpu_InterruptMayCome(r.p) ? INT32_MIN : endCycle;
         do {
-            c.pAtFetch = c.p;
-            uint8_t opcode = Cpu_FastAccess::Read(pc);
-            int32_t fetched = cpuTimestamp + CPU_CYCLE_TABLE[opcode];
-            int32_t cycles = fetched - fastFetchTime;
-            cpuTimestamp = fetched;
-            fastFetchTime = fetched;
+            c.pAtFetch = r.p;
+            uint8_t opcode = Cpu_FastAccess::Read(r, pc);
+            int32_t fetched = r.time + CPU_CYCLE_TABLE[opcode];
+            int32_t cycles = fetched - r.fetchTime;
+            r.time = fetched;
+            r.fetchTime = fetched;
             if (__builtin_expect(fetched > fetchCheckTime, 0)) {
+                Cpu_StoreContext(r);
                 if (CpuCycleHook) {
                     // The hook hears of this fetch's cycles before the sound unit does, as in
                     // the hooked loop: the sound unit is brought up to the moment before the
@@ -573,13 +632,15 @@ static __attribute__((noinline)) void Cpu_RunFastFrom(uint16_t pc)
                 }
                 if (cpuTimestamp > apuDueTime)
                     Cpu_ApuDue(cycles);
+                Cpu_TakeBackContext(r);
             }
             pc++;
-            Cpu_Execute<Cpu_FastAccess>(c, opcode, pc);
-        } while (cpuTimestamp < fastRunLimit);
-        if (cpuTimestamp >= endCycle)
+            Cpu_Execute<Cpu_FastAccess>(r, opcode, pc);
+        } while (r.time < fastRunLimit);
+        if (r.time >= endCycle)
             break;
     }
+    Cpu_StoreContext(r);
     c.pc = pc;
 }
 

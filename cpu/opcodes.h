@@ -4,26 +4,27 @@
 // cannot drift apart. Private to cpu/: included by cpu.cpp (fast loop) and
 // run_hooked.cpp (hooked loop).
 //
-// An access policy is a struct of static functions:
-//   Read(address) / Write(address, value)      every access through the bus (or hooks)
+// An access policy is a struct of static functions, each given the register set R the
+// instruction runs on (see below):
+//   Read(r, address) / Write(r, address, value)  every access through the bus (or hooks)
 //   ReadZp / WriteZp (0-$FF), ReadStack / WriteStack ($100-$1FF)
-//   TightLoop(start, branchEnd, extra)         a taken branch back to the instruction
-//                                              right before it (may pass whole rounds)
-//   JumpLoop(address)                          a jump onto itself (the same)
-//   Charge(cycles)                             cycles taken by the instruction itself
-//                                              (a page crossing, a taken branch, an
-//                                              interrupt entry, a jam)
-//   MaskMayClear()                             CLI, PLP or RTI ran: an IRQ masked until
-//                                              now may be taken at a coming boundary
+//   TightLoop(r, start, branchEnd, extra)        a taken branch back to the instruction
+//                                                right before it (may pass whole rounds)
+//   JumpLoop(r, address)                         a jump onto itself (the same)
+//   Charge(r, cycles)                            cycles taken by the instruction itself
+//                                                (a page crossing, a taken branch, an
+//                                                interrupt entry, a jam)
+//   MaskMayClear()                               CLI, PLP or RTI ran: an IRQ masked until
+//                                                now may be taken at a coming boundary
 // Reads store their byte in the data-bus latch; writes never touch it. The fast policy
 // reaches the zero page and the stack in InternalRam directly; the hooked policies send
 // them through the hooks like everything else.
 //
 // The program counter lives in a local of the caller and is passed by reference, and so
-// is the register set R (fields a, x, y, s, p): the fast loop keeps it in locals and
-// writes it back at every fetch, the hooked loop uses cpuState itself, where the
-// debugger's hooks see and edit it. pAtFetch, jammed, the data-bus latch and the clocks
-// always live in cpuState, since handlers and DMA reach them mid-instruction.
+// is the register set R (fields a, x, y, s, p, dataBus): the fast loop keeps part of it,
+// with its clocks, in a local context that its policy stores into cpuState before anything
+// else can look; the hooked loop uses cpuState itself, where the debugger's hooks see and
+// edit it. pAtFetch, jammed and the pending interrupts always live in cpuState.
 
 #include "cpu/cpu.h"
 
@@ -241,62 +242,62 @@ template <class R> static CPU_INLINE uint8_t Op_Isc(R &r, uint8_t m)
 // ---- Addressing -------------------------------------------------------------------
 
 template <class Access, class R> struct Cpu_Modes {
-    static CPU_INLINE uint8_t Fetch(uint16_t &pc)
+    static CPU_INLINE uint8_t Fetch(R &r, uint16_t &pc)
     {
-        uint8_t v = Access::Read(pc);
+        uint8_t v = Access::Read(r, pc);
         pc++;
         return v;
     }
 
-    static CPU_INLINE uint32_t Absolute(uint16_t &pc)
+    static CPU_INLINE uint32_t Absolute(R &r, uint16_t &pc)
     {
-        uint32_t lo = Fetch(pc);
-        uint32_t hi = Fetch(pc);
+        uint32_t lo = Fetch(r, pc);
+        uint32_t hi = Fetch(r, pc);
         return lo | (hi << 8);
     }
 
-    static CPU_INLINE uint32_t ZeroPageIndexed(uint16_t &pc, uint8_t index)
+    static CPU_INLINE uint32_t ZeroPageIndexed(R &r, uint16_t &pc, uint8_t index)
     {
-        return uint8_t(Fetch(pc) + index);
+        return uint8_t(Fetch(r, pc) + index);
     }
 
     // Indexed read: the un-carried address is read (and a cycle charged) only when the
     // index carries into the high byte.
-    static CPU_INLINE uint32_t IndexedRead(uint32_t base, uint8_t index)
+    static CPU_INLINE uint32_t IndexedRead(R &r, uint32_t base, uint8_t index)
     {
         uint32_t target = base + index;
         if (__builtin_expect(((base ^ target) & 0x100) != 0, 0)) {
-            Access::Read((base & 0xFF00) | (target & 0xFF));
-            Access::Charge(1);
+            Access::Read(r, (base & 0xFF00) | (target & 0xFF));
+            Access::Charge(r, 1);
         }
         return target & 0xFFFF;
     }
 
     // Indexed store or read-modify-write: the un-carried address is always read first;
     // its cycle is part of the base count.
-    static CPU_INLINE uint32_t IndexedWrite(uint32_t base, uint8_t index)
+    static CPU_INLINE uint32_t IndexedWrite(R &r, uint32_t base, uint8_t index)
     {
         uint32_t target = base + index;
-        Access::Read((base & 0xFF00) | (target & 0xFF));
+        Access::Read(r, (base & 0xFF00) | (target & 0xFF));
         return target & 0xFFFF;
     }
 
     // The pointer of (zp,X) and (zp),Y wraps within the zero page.
-    static CPU_INLINE uint32_t ZeroPagePointer(uint32_t zp)
+    static CPU_INLINE uint32_t ZeroPagePointer(R &r, uint32_t zp)
     {
-        uint32_t lo = Access::ReadZp(zp);
-        uint32_t hi = Access::ReadZp((zp + 1) & 0xFF);
+        uint32_t lo = Access::ReadZp(r, zp);
+        uint32_t hi = Access::ReadZp(r, (zp + 1) & 0xFF);
         return lo | (hi << 8);
     }
 
     static CPU_INLINE uint32_t IndirectX(R &r, uint16_t &pc)
     {
-        return ZeroPagePointer(uint8_t(Fetch(pc) + r.x));
+        return ZeroPagePointer(r, uint8_t(Fetch(r, pc) + r.x));
     }
 
-    static CPU_INLINE uint32_t IndirectYBase(uint16_t &pc)
+    static CPU_INLINE uint32_t IndirectYBase(R &r, uint16_t &pc)
     {
-        return ZeroPagePointer(Fetch(pc));
+        return ZeroPagePointer(r, Fetch(r, pc));
     }
 
     // Read-modify-write through the bus: the unchanged value is written back before the
@@ -304,44 +305,44 @@ template <class Access, class R> struct Cpu_Modes {
     template <uint8_t (*Op)(R &, uint8_t)>
     static CPU_INLINE void ModifyBus(R &r, uint32_t address)
     {
-        uint8_t m = Access::Read(address);
-        Access::Write(address, m);
-        Access::Write(address, Op(r, m));
+        uint8_t m = Access::Read(r, address);
+        Access::Write(r, address, m);
+        Access::Write(r, address, Op(r, m));
     }
 
     // On the zero page there is one read and one write.
     template <uint8_t (*Op)(R &, uint8_t)>
     static CPU_INLINE void ModifyZp(R &r, uint32_t address)
     {
-        uint8_t m = Access::ReadZp(address);
-        Access::WriteZp(address, Op(r, m));
+        uint8_t m = Access::ReadZp(r, address);
+        Access::WriteZp(r, address, Op(r, m));
     }
 
     static CPU_INLINE void Push(R &r, uint8_t value)
     {
-        Access::WriteStack(0x100u | r.s, value);
+        Access::WriteStack(r, 0x100u | r.s, value);
         r.s--;
     }
 
     static CPU_INLINE uint8_t Pull(R &r)
     {
         r.s++;
-        return Access::ReadStack(0x100u | r.s);
+        return Access::ReadStack(r, 0x100u | r.s);
     }
 
-    static CPU_INLINE void Branch(uint16_t &pc, bool taken)
+    static CPU_INLINE void Branch(R &r, uint16_t &pc, bool taken)
     {
         if (!taken) {
             pc++;                            // the offset byte is not read
             return;
         }
-        int8_t offset = int8_t(Fetch(pc));
+        int8_t offset = int8_t(Fetch(r, pc));
         uint16_t target = uint16_t(pc + offset);
         int32_t extra = ((target ^ pc) & 0xFF00) ? 2 : 1;
-        Access::Charge(extra);
+        Access::Charge(r, extra);
         // A branch back over one 2- or 3-byte instruction may close a polling loop.
         if (__builtin_expect(uint32_t(offset + 5) <= 1u, 0))
-            Access::TightLoop(target, pc, extra);
+            Access::TightLoop(r, target, pc, extra);
         pc = target;
     }
 
@@ -349,13 +350,13 @@ template <class Access, class R> struct Cpu_Modes {
     // status.
     static CPU_INLINE void EnterInterrupt(R &r, uint16_t &pc, uint32_t vector)
     {
-        Access::Charge(INTERRUPT_ENTRY_CYCLES);
+        Access::Charge(r, INTERRUPT_ENTRY_CYCLES);
         Push(r, uint8_t(pc >> 8));
         Push(r, uint8_t(pc));
         Push(r, uint8_t((r.p & ~FLAG_B) | FLAG_U));
         r.p |= FLAG_I;
-        uint32_t lo = Access::Read(vector);
-        uint32_t hi = Access::Read(vector + 1);
+        uint32_t lo = Access::Read(r, vector);
+        uint32_t hi = Access::Read(r, vector + 1);
         pc = uint16_t(lo | (hi << 8));
     }
 
@@ -367,8 +368,8 @@ template <class Access, class R> struct Cpu_Modes {
         bool taken = false;
         if (pending & INT_RESET_PENDING) {
             // No pushes and no cycles; S, A, X, Y keep their values.
-            uint32_t lo = Access::Read(0xFFFC);
-            uint32_t hi = Access::Read(0xFFFD);
+            uint32_t lo = Access::Read(r, 0xFFFC);
+            uint32_t hi = Access::Read(r, 0xFFFD);
             pc = uint16_t(lo | (hi << 8));
             cpuState.jammed = 0;
             r.p = FLAG_I;
@@ -400,24 +401,24 @@ static CPU_INLINE void Cpu_Execute(R &r, uint8_t opcode, uint16_t &pc)
     typedef Cpu_Modes<Access, R> M;
 
 // Operand values of the reading modes.
-#define IMM() M::Fetch(pc)
-#define ZP() Access::ReadZp(M::Fetch(pc))
-#define ZPX() Access::ReadZp(M::ZeroPageIndexed(pc, r.x))
-#define ZPY() Access::ReadZp(M::ZeroPageIndexed(pc, r.y))
-#define ABS() Access::Read(M::Absolute(pc))
-#define ABSX() Access::Read(M::IndexedRead(M::Absolute(pc), r.x))
-#define ABSY() Access::Read(M::IndexedRead(M::Absolute(pc), r.y))
-#define INDX() Access::Read(M::IndirectX(r, pc))
-#define INDY() Access::Read(M::IndexedRead(M::IndirectYBase(pc), r.y))
+#define IMM() M::Fetch(r, pc)
+#define ZP() Access::ReadZp(r, M::Fetch(r, pc))
+#define ZPX() Access::ReadZp(r, M::ZeroPageIndexed(r, pc, r.x))
+#define ZPY() Access::ReadZp(r, M::ZeroPageIndexed(r, pc, r.y))
+#define ABS() Access::Read(r, M::Absolute(r, pc))
+#define ABSX() Access::Read(r, M::IndexedRead(r, M::Absolute(r, pc), r.x))
+#define ABSY() Access::Read(r, M::IndexedRead(r, M::Absolute(r, pc), r.y))
+#define INDX() Access::Read(r, M::IndirectX(r, pc))
+#define INDY() Access::Read(r, M::IndexedRead(r, M::IndirectYBase(r, pc), r.y))
 // Effective addresses of the storing and read-modify-write modes.
-#define EA_ZP() M::Fetch(pc)
-#define EA_ZPX() M::ZeroPageIndexed(pc, r.x)
-#define EA_ZPY() M::ZeroPageIndexed(pc, r.y)
-#define EA_ABS() M::Absolute(pc)
-#define EA_ABSX() M::IndexedWrite(M::Absolute(pc), r.x)
-#define EA_ABSY() M::IndexedWrite(M::Absolute(pc), r.y)
+#define EA_ZP() M::Fetch(r, pc)
+#define EA_ZPX() M::ZeroPageIndexed(r, pc, r.x)
+#define EA_ZPY() M::ZeroPageIndexed(r, pc, r.y)
+#define EA_ABS() M::Absolute(r, pc)
+#define EA_ABSX() M::IndexedWrite(r, M::Absolute(r, pc), r.x)
+#define EA_ABSY() M::IndexedWrite(r, M::Absolute(r, pc), r.y)
 #define EA_INDX() M::IndirectX(r, pc)
-#define EA_INDY() M::IndexedWrite(M::IndirectYBase(pc), r.y)
+#define EA_INDY() M::IndexedWrite(r, M::IndirectYBase(r, pc), r.y)
 // The seven modes of an undocumented read-modify-write instruction.
 #define RMW7(zp, zpx, abs, absx, absy, indx, indy, Op)                                        \
     case zp: M::template ModifyZp<Op<R>>(r, EA_ZP()); break;                                          \
@@ -483,56 +484,56 @@ static CPU_INLINE void Cpu_Execute(R &r, uint8_t opcode, uint16_t &pc)
     case 0xBB: Op_Las(r, ABSY()); break;
 
     // Stores.
-    case 0x85: Access::WriteZp(EA_ZP(), r.a); break;
-    case 0x95: Access::WriteZp(EA_ZPX(), r.a); break;
-    case 0x8D: Access::Write(EA_ABS(), r.a); break;
-    case 0x9D: Access::Write(EA_ABSX(), r.a); break;
-    case 0x99: Access::Write(EA_ABSY(), r.a); break;
-    case 0x81: Access::Write(EA_INDX(), r.a); break;
-    case 0x91: Access::Write(EA_INDY(), r.a); break;
-    case 0x86: Access::WriteZp(EA_ZP(), r.x); break;
-    case 0x96: Access::WriteZp(EA_ZPY(), r.x); break;
-    case 0x8E: Access::Write(EA_ABS(), r.x); break;
-    case 0x84: Access::WriteZp(EA_ZP(), r.y); break;
-    case 0x94: Access::WriteZp(EA_ZPX(), r.y); break;
-    case 0x8C: Access::Write(EA_ABS(), r.y); break;
-    case 0x87: Access::WriteZp(EA_ZP(), uint8_t(r.a & r.x)); break;
-    case 0x97: Access::WriteZp(EA_ZPY(), uint8_t(r.a & r.x)); break;
-    case 0x8F: Access::Write(EA_ABS(), uint8_t(r.a & r.x)); break;
-    case 0x83: Access::Write(EA_INDX(), uint8_t(r.a & r.x)); break;
+    case 0x85: Access::WriteZp(r, EA_ZP(), r.a); break;
+    case 0x95: Access::WriteZp(r, EA_ZPX(), r.a); break;
+    case 0x8D: Access::Write(r, EA_ABS(), r.a); break;
+    case 0x9D: Access::Write(r, EA_ABSX(), r.a); break;
+    case 0x99: Access::Write(r, EA_ABSY(), r.a); break;
+    case 0x81: Access::Write(r, EA_INDX(), r.a); break;
+    case 0x91: Access::Write(r, EA_INDY(), r.a); break;
+    case 0x86: Access::WriteZp(r, EA_ZP(), r.x); break;
+    case 0x96: Access::WriteZp(r, EA_ZPY(), r.x); break;
+    case 0x8E: Access::Write(r, EA_ABS(), r.x); break;
+    case 0x84: Access::WriteZp(r, EA_ZP(), r.y); break;
+    case 0x94: Access::WriteZp(r, EA_ZPX(), r.y); break;
+    case 0x8C: Access::Write(r, EA_ABS(), r.y); break;
+    case 0x87: Access::WriteZp(r, EA_ZP(), uint8_t(r.a & r.x)); break;
+    case 0x97: Access::WriteZp(r, EA_ZPY(), uint8_t(r.a & r.x)); break;
+    case 0x8F: Access::Write(r, EA_ABS(), uint8_t(r.a & r.x)); break;
+    case 0x83: Access::Write(r, EA_INDX(), uint8_t(r.a & r.x)); break;
         // clang-format on
 
     // The high-byte stores: the value is ANDed with the base's high byte + 1 and goes to
     // the carried address (no address corruption on a page crossing).
     case 0x9F: {                                            // SHA abs,Y
-        uint32_t base = M::Absolute(pc);
-        uint32_t address = M::IndexedWrite(base, r.y);
-        Access::Write(address, uint8_t(r.a & r.x & ((base >> 8) + 1)));
+        uint32_t base = M::Absolute(r, pc);
+        uint32_t address = M::IndexedWrite(r, base, r.y);
+        Access::Write(r, address, uint8_t(r.a & r.x & ((base >> 8) + 1)));
         break;
     }
     case 0x93: {                                            // SHA (zp),Y
-        uint32_t base = M::IndirectYBase(pc);
-        uint32_t address = M::IndexedWrite(base, r.y);
-        Access::Write(address, uint8_t(r.a & r.x & ((base >> 8) + 1)));
+        uint32_t base = M::IndirectYBase(r, pc);
+        uint32_t address = M::IndexedWrite(r, base, r.y);
+        Access::Write(r, address, uint8_t(r.a & r.x & ((base >> 8) + 1)));
         break;
     }
     case 0x9E: {                                            // SHX abs,Y
-        uint32_t base = M::Absolute(pc);
-        uint32_t address = M::IndexedWrite(base, r.y);
-        Access::Write(address, uint8_t(r.x & ((base >> 8) + 1)));
+        uint32_t base = M::Absolute(r, pc);
+        uint32_t address = M::IndexedWrite(r, base, r.y);
+        Access::Write(r, address, uint8_t(r.x & ((base >> 8) + 1)));
         break;
     }
     case 0x9C: {                                            // SHY abs,X
-        uint32_t base = M::Absolute(pc);
-        uint32_t address = M::IndexedWrite(base, r.x);
-        Access::Write(address, uint8_t(r.y & ((base >> 8) + 1)));
+        uint32_t base = M::Absolute(r, pc);
+        uint32_t address = M::IndexedWrite(r, base, r.x);
+        Access::Write(r, address, uint8_t(r.y & ((base >> 8) + 1)));
         break;
     }
     case 0x9B: {                                            // TAS abs,Y
-        uint32_t base = M::Absolute(pc);
-        uint32_t address = M::IndexedWrite(base, r.y);
+        uint32_t base = M::Absolute(r, pc);
+        uint32_t address = M::IndexedWrite(r, base, r.y);
         r.s = uint8_t(r.a & r.x);
-        Access::Write(address, uint8_t(r.s & ((base >> 8) + 1)));
+        Access::Write(r, address, uint8_t(r.s & ((base >> 8) + 1)));
         break;
     }
 
@@ -626,35 +627,35 @@ static CPU_INLINE void Cpu_Execute(R &r, uint8_t opcode, uint16_t &pc)
         break;
 
     // Flow.
-    case 0x10: M::Branch(pc, !(r.p & FLAG_N)); break;
-    case 0x30: M::Branch(pc, (r.p & FLAG_N) != 0); break;
-    case 0x50: M::Branch(pc, !(r.p & FLAG_V)); break;
-    case 0x70: M::Branch(pc, (r.p & FLAG_V) != 0); break;
-    case 0x90: M::Branch(pc, !(r.p & FLAG_C)); break;
-    case 0xB0: M::Branch(pc, (r.p & FLAG_C) != 0); break;
-    case 0xD0: M::Branch(pc, !(r.p & FLAG_Z)); break;
-    case 0xF0: M::Branch(pc, (r.p & FLAG_Z) != 0); break;
+    case 0x10: M::Branch(r, pc, !(r.p & FLAG_N)); break;
+    case 0x30: M::Branch(r, pc, (r.p & FLAG_N) != 0); break;
+    case 0x50: M::Branch(r, pc, !(r.p & FLAG_V)); break;
+    case 0x70: M::Branch(r, pc, (r.p & FLAG_V) != 0); break;
+    case 0x90: M::Branch(r, pc, !(r.p & FLAG_C)); break;
+    case 0xB0: M::Branch(r, pc, (r.p & FLAG_C) != 0); break;
+    case 0xD0: M::Branch(r, pc, !(r.p & FLAG_Z)); break;
+    case 0xF0: M::Branch(r, pc, (r.p & FLAG_Z) != 0); break;
         // clang-format on
 
     case 0x4C: {                                            // JMP abs
-        uint16_t target = uint16_t(M::Absolute(pc));
+        uint16_t target = uint16_t(M::Absolute(r, pc));
         if (__builtin_expect(target == uint16_t(pc - 3), 0))
-            Access::JumpLoop(target);               // a jump onto itself: waiting for an interrupt
+            Access::JumpLoop(r, target);     // a jump onto itself: waiting for an interrupt
         pc = target;
         break;
     }
     case 0x6C: {                                            // JMP (ind): no page carry
-        uint32_t pointer = M::Absolute(pc);
-        uint32_t lo = Access::Read(pointer);
-        uint32_t hi = Access::Read((pointer & 0xFF00) | ((pointer + 1) & 0xFF));
+        uint32_t pointer = M::Absolute(r, pc);
+        uint32_t lo = Access::Read(r, pointer);
+        uint32_t hi = Access::Read(r, (pointer & 0xFF00) | ((pointer + 1) & 0xFF));
         pc = uint16_t(lo | (hi << 8));
         break;
     }
     case 0x20: {                                            // JSR
-        uint32_t lo = M::Fetch(pc);
+        uint32_t lo = M::Fetch(r, pc);
         M::Push(r, uint8_t(pc >> 8));                          // pc is on JSR's last byte
         M::Push(r, uint8_t(pc));
-        uint32_t hi = Access::Read(pc);
+        uint32_t hi = Access::Read(r, pc);
         pc = uint16_t(lo | (hi << 8));
         break;
     }
@@ -680,8 +681,8 @@ static CPU_INLINE void Cpu_Execute(R &r, uint8_t opcode, uint16_t &pc)
         M::Push(r, uint8_t(r.p | FLAG_B | FLAG_U));
         r.p |= FLAG_I;
         cpuState.pAtFetch |= FLAG_I;
-        uint32_t lo = Access::Read(0xFFFE);
-        uint32_t hi = Access::Read(0xFFFF);
+        uint32_t lo = Access::Read(r, 0xFFFE);
+        uint32_t hi = Access::Read(r, 0xFFFF);
         pc = uint16_t(lo | (hi << 8));
         break;
     }
@@ -692,7 +693,7 @@ static CPU_INLINE void Cpu_Execute(R &r, uint8_t opcode, uint16_t &pc)
     case 0x62: case 0x72: case 0x92: case 0xB2: case 0xD2: case 0xF2:
         pc--;
         cpuState.jammed = 1;
-        Access::Charge(JAM_EXTRA_CYCLES);
+        Access::Charge(r, JAM_EXTRA_CYCLES);
         break;
     }
 

@@ -8,52 +8,56 @@
 #include "cpu/cpu.h"
 #include "cpu/opcodes.h"
 
-// Hooks are looked up at every access, so a change made from a callback acts at once.
+// Hooks are looked up at every access, so a change made from a callback acts at once. The
+// register set given to every access is cpuState itself.
 struct Cpu_HookedAccess {
-    static CPU_INLINE uint8_t Read(uint32_t address)
+    static CPU_INLINE uint8_t Read(CpuState &r, uint32_t address)
     {
-        CpuReadHook hook = cpuState.readHook;
-        uint8_t v = hook ? hook(&cpuState, address) : BusReadTable[address](address);
-        cpuState.dataBus = v;
+        CpuReadHook hook = r.readHook;
+        uint8_t v = hook ? hook(&r, address) : BusReadTable[address](address);
+        r.dataBus = v;
         return v;
     }
-    static CPU_INLINE void Write(uint32_t address, uint8_t value)
+    static CPU_INLINE void Write(CpuState &r, uint32_t address, uint8_t value)
     {
-        CpuWriteHook hook = cpuState.writeHook;
+        CpuWriteHook hook = r.writeHook;
         if (hook)
-            hook(&cpuState, address, value);
+            hook(&r, address, value);
         else
             BusWriteTable[address](address, value);
     }
-    static CPU_INLINE uint8_t ReadZp(uint32_t address)
+    static CPU_INLINE uint8_t ReadZp(CpuState &r, uint32_t address)
     {
-        return Read(address);
+        return Read(r, address);
     }
-    static CPU_INLINE void WriteZp(uint32_t address, uint8_t value)
+    static CPU_INLINE void WriteZp(CpuState &r, uint32_t address, uint8_t value)
     {
-        Write(address, value);
+        Write(r, address, value);
     }
-    static CPU_INLINE uint8_t ReadStack(uint32_t address)
+    static CPU_INLINE uint8_t ReadStack(CpuState &r, uint32_t address)
     {
-        return Read(address);
+        return Read(r, address);
     }
-    static CPU_INLINE void WriteStack(uint32_t address, uint8_t value)
+    static CPU_INLINE void WriteStack(CpuState &r, uint32_t address, uint8_t value)
     {
-        Write(address, value);
+        Write(r, address, value);
     }
     // Every instruction reaches the hooks: no rounds are passed.
-    static CPU_INLINE void TightLoop(uint32_t start, uint32_t branchEnd, int32_t extra)
+    static CPU_INLINE void TightLoop(CpuState &r, uint32_t start, uint32_t branchEnd, int32_t extra)
     {
+        (void)r;
         (void)start;
         (void)branchEnd;
         (void)extra;
     }
-    static CPU_INLINE void JumpLoop(uint32_t address)
+    static CPU_INLINE void JumpLoop(CpuState &r, uint32_t address)
     {
+        (void)r;
         (void)address;
     }
-    static CPU_INLINE void Charge(int32_t cycles)
+    static CPU_INLINE void Charge(CpuState &r, int32_t cycles)
     {
+        (void)r;
         Cpu_Charge(cycles);
     }
     static CPU_INLINE void MaskMayClear(void)
@@ -65,42 +69,43 @@ struct Cpu_HookedAccess {
 // honour it change nothing); writes reach the write hook, which discards them, and are
 // dropped when no write hook is set. Never performed on the bus.
 struct Cpu_PreviewAccess {
-    static CPU_INLINE uint8_t Read(uint32_t address)
+    static CPU_INLINE uint8_t Read(CpuState &r, uint32_t address)
     {
-        return Cpu_HookedAccess::Read(address);
+        return Cpu_HookedAccess::Read(r, address);
     }
-    static CPU_INLINE void Write(uint32_t address, uint8_t value)
+    static CPU_INLINE void Write(CpuState &r, uint32_t address, uint8_t value)
     {
-        CpuWriteHook hook = cpuState.writeHook;
+        CpuWriteHook hook = r.writeHook;
         if (hook)
-            hook(&cpuState, address, value);
+            hook(&r, address, value);
     }
-    static CPU_INLINE uint8_t ReadZp(uint32_t address)
+    static CPU_INLINE uint8_t ReadZp(CpuState &r, uint32_t address)
     {
-        return Read(address);
+        return Read(r, address);
     }
-    static CPU_INLINE void WriteZp(uint32_t address, uint8_t value)
+    static CPU_INLINE void WriteZp(CpuState &r, uint32_t address, uint8_t value)
     {
-        Write(address, value);
+        Write(r, address, value);
     }
-    static CPU_INLINE uint8_t ReadStack(uint32_t address)
+    static CPU_INLINE uint8_t ReadStack(CpuState &r, uint32_t address)
     {
-        return Read(address);
+        return Read(r, address);
     }
-    static CPU_INLINE void WriteStack(uint32_t address, uint8_t value)
+    static CPU_INLINE void WriteStack(CpuState &r, uint32_t address, uint8_t value)
     {
-        Write(address, value);
+        Write(r, address, value);
     }
-    static CPU_INLINE void TightLoop(uint32_t start, uint32_t branchEnd, int32_t extra)
+    static CPU_INLINE void TightLoop(CpuState &r, uint32_t start, uint32_t branchEnd, int32_t extra)
     {
-        Cpu_HookedAccess::TightLoop(start, branchEnd, extra);
+        Cpu_HookedAccess::TightLoop(r, start, branchEnd, extra);
     }
-    static CPU_INLINE void JumpLoop(uint32_t address)
+    static CPU_INLINE void JumpLoop(CpuState &r, uint32_t address)
     {
-        Cpu_HookedAccess::JumpLoop(address);
+        Cpu_HookedAccess::JumpLoop(r, address);
     }
-    static CPU_INLINE void Charge(int32_t cycles)
+    static CPU_INLINE void Charge(CpuState &r, int32_t cycles)
     {
+        (void)r;
         Cpu_Charge(cycles);
     }
     static CPU_INLINE void MaskMayClear(void)
@@ -120,7 +125,7 @@ static void Cpu_Preview(void)
     cpuState.previewing = 1;
 
     uint16_t pc = cpuState.pc;
-    uint8_t opcode = Cpu_PreviewAccess::Read(pc);
+    uint8_t opcode = Cpu_PreviewAccess::Read(cpuState, pc);
     pc++;
     Cpu_Execute<Cpu_PreviewAccess>(cpuState, opcode, pc);
 
@@ -154,7 +159,7 @@ void Cpu_RunHooked(int32_t dots)
 
         c.pAtFetch = c.p;
         uint16_t pc = c.pc;
-        uint8_t opcode = Cpu_HookedAccess::Read(pc);
+        uint8_t opcode = Cpu_HookedAccess::Read(c, pc);
         int32_t base = CPU_CYCLE_TABLE[opcode];
         int32_t cycles = c.extraCycles + base;
         c.extraCycles = 0;
