@@ -457,7 +457,7 @@ static CPU_INLINE bool Cpu_PollingLoopHolds(const Cpu_PollingLoop &loop)
 // program counter exactly as running them would, until the budget is spent or a fetch
 // would reach the moment something falls due in the sound unit (which is left to the
 // loop proper).
-static void Cpu_PassPollingLoop(uint16_t &pc)
+static __attribute__((noinline)) void Cpu_PassPollingLoop(uint16_t &pc)
 {
     CpuState &c = cpuState;
     const Cpu_PollingLoop &loop = pollingLoop;

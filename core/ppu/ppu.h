@@ -211,3 +211,8 @@ void Ppu_DrawSprites(void);
 // Forgets the renderer's gathered copies of pattern tables whose pages lie apart (at every
 // frame start and at every pattern write through $2007).
 void Ppu_DropGatheredTables(void);
+// The renderer's memory of whole background lines: forgotten when pattern memory is set
+// from outside (power-on, a state load); $2007 writes to pattern pages are noted as they
+// happen.
+void Ppu_ForgetLines(void);
+void Ppu_NotePatternWrite(void);

@@ -72,6 +72,7 @@ void Ppu_AfterStateLoad(int version)
     ppuState.oddFrame &= 1;
     for (int i = 0; i < 32; i++)
         PaletteRam[i] &= 0x3F;
+    Ppu_ForgetLines();
 }
 
 // The PPU's 14-bit bus seen through the page maps. Palette addresses read the nametable
@@ -230,6 +231,7 @@ void Ppu_WriteData(uint32_t a, uint8_t v)
             ChrPageMap[address >> 10][address & 0x3FF] = v;
             // A page written may be one that the mapper shows read-only again later.
             Ppu_DropGatheredTables();
+            Ppu_NotePatternWrite();
         }
     } else {
         uint32_t page = (ppuState.vramAddr & 0xF00) >> 10;
@@ -281,6 +283,7 @@ void Ppu_Power(void)
     memset(NametableRam, 0, sizeof(NametableRam));
     memset(PaletteRam, 0, sizeof(PaletteRam));
     memset(SpriteRam, 0, sizeof(SpriteRam));
+    Ppu_ForgetLines();
     // A reset keeps fine X, but a power-on must not inherit it from the previous game:
     // a movie recorded from power-on replays the same whatever ran before.
     ppuState.fineX = 0;

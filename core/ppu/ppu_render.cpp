@@ -631,10 +631,132 @@ static const uint8_t *Ppu_GatheredTable(uint8_t *const *patterns, uint32_t first
     return t.bytes;
 }
 
+// Whole lines remembered from the last frames. A game's background mostly stays as it
+// was, so a line drawn in one call from the same scroll position, the same pattern pages,
+// the same palette and the same nametable bytes (the row's names and attributes in both
+// horizontal nametables, compared byte for byte) as a line drawn before is copied from
+// that one instead of drawn again. Read-only pattern pages never change (see the gathered
+// tables); a writable one changes only through $2007, so a line is taken from memory only
+// while no pattern write came since (a page written may be shown read-only later).
+static void Ppu_RenderPlainTilesDrawn(int32_t first, int32_t end, uint32_t patternBase,
+                                      uint8_t *const *patterns);
+
+struct PpuLineMemory {
+    bool valid;
+    uint16_t v0;
+    uint8_t fineX;
+    uint32_t patternSerial;
+    uint8_t *patterns[4];
+    uint8_t palette[16];
+    uint8_t names[2][32];
+    uint8_t attributes[2][8];
+    uint32_t shiftLow, shiftHigh, attributePair;
+    alignas(8) uint8_t pixels[256];
+};
+// Indexed by the line's place in the two vertically arranged nametables (fine Y, coarse
+// Y, vertical nametable bit), so a game scrolling up or down finds its lines again.
+static constexpr uint32_t PPU_LINE_MEMORIES = 512;
+static PpuLineMemory ppuLineMemory[PPU_LINE_MEMORIES];
+static uint32_t ppuPatternSerial;
+
+void Ppu_ForgetLines(void)
+{
+    for (PpuLineMemory &m : ppuLineMemory)
+        m.valid = false;
+}
+
+void Ppu_NotePatternWrite(void)
+{
+    if (++ppuPatternSerial == 0)             // wrapped: no serial may come back
+        Ppu_ForgetLines();
+}
+
+// The row's names and attribute bytes in nametable `page` as the line reads them.
+static inline const uint8_t *Ppu_LineNames(const uint8_t *page, uint32_t v0)
+{
+    return page + (v0 & 0x3E0);
+}
+
+static inline const uint8_t *Ppu_LineAttributes(const uint8_t *page, uint32_t v0)
+{
+    return page + 0x3C0 + ((v0 >> 4) & 0x38);
+}
+
+// The memory for the line about to be drawn, and whether it holds that line as it is now.
+static inline PpuLineMemory *Ppu_LineMemory(uint8_t *const *patterns, uint32_t half,
+                                            bool *same)
+{
+    *same = false;
+    const uint32_t v0 = ppuState.vramAddr;
+    PpuLineMemory &m =
+        ppuLineMemory[((v0 >> 12) & 7) | ((v0 >> 2) & 0xF8) | ((v0 >> 3) & 0x100)];
+    if (!m.valid || m.v0 != v0 || m.fineX != (ppuState.fineX & 7) ||
+        m.patterns[0] != patterns[half] || m.patterns[1] != patterns[half + 1] ||
+        m.patterns[2] != patterns[half + 2] || m.patterns[3] != patterns[half + 3] ||
+        m.patternSerial != ppuPatternSerial ||
+        memcmp(m.palette, quadPalette, 16) != 0)
+        return &m;
+    const uint8_t *pageA = NametableMap[(v0 >> 10) & 3];
+    const uint8_t *pageB = NametableMap[((v0 >> 10) & 3) ^ 1];
+    *same = memcmp(m.names[0], Ppu_LineNames(pageA, v0), 32) == 0 &&
+            memcmp(m.names[1], Ppu_LineNames(pageB, v0), 32) == 0 &&
+            memcmp(m.attributes[0], Ppu_LineAttributes(pageA, v0), 8) == 0 &&
+            memcmp(m.attributes[1], Ppu_LineAttributes(pageB, v0), 8) == 0;
+    return &m;
+}
+
+static inline void Ppu_RememberLine(PpuLineMemory &m, uint32_t v0, uint8_t *const *patterns,
+                                    uint32_t half, const uint8_t *out)
+{
+    const PpuRenderState &r = ppuRender;
+    m.valid = true;
+    m.v0 = (uint16_t)v0;
+    m.fineX = ppuState.fineX & 7;
+    m.patternSerial = ppuPatternSerial;
+    for (uint32_t i = 0; i < 4; i++)
+        m.patterns[i] = patterns[half + i];
+    memcpy(m.palette, quadPalette, 16);
+    const uint8_t *pageA = NametableMap[(v0 >> 10) & 3];
+    const uint8_t *pageB = NametableMap[((v0 >> 10) & 3) ^ 1];
+    memcpy(m.names[0], Ppu_LineNames(pageA, v0), 32);
+    memcpy(m.names[1], Ppu_LineNames(pageB, v0), 32);
+    memcpy(m.attributes[0], Ppu_LineAttributes(pageA, v0), 8);
+    memcpy(m.attributes[1], Ppu_LineAttributes(pageB, v0), 8);
+    m.shiftLow = r.shiftLow;
+    m.shiftHigh = r.shiftHigh;
+    m.attributePair = r.attributePair;
+    memcpy(m.pixels, out, 256);
+}
+
 static void Ppu_RenderPlainTiles(int32_t first, int32_t end, uint32_t patternBase)
 {
     Ppu_PrepareQuadPixels();
     uint8_t *const *patterns = ChrPageMap;
+    PpuLineMemory *memory = nullptr;
+    const uint32_t v0 = ppuState.vramAddr;
+    uint8_t *const out = ppuRender.output;
+    if (first == 0 && end == 34) {
+        bool same;
+        memory = Ppu_LineMemory(patterns, (patternBase >> 10) & 4, &same);
+        if (same) {
+            PpuRenderState &r = ppuRender;
+            memcpy(out, memory->pixels, 256);
+            r.output = out + 256;
+            ppuState.vramAddr = (uint16_t)Ppu_StepCoarseX(v0, 34);
+            r.shiftLow = memory->shiftLow;
+            r.shiftHigh = memory->shiftHigh;
+            r.attributePair = memory->attributePair;
+            return;
+        }
+    }
+    Ppu_RenderPlainTilesDrawn(first, end, patternBase, patterns);
+    if (memory)
+        Ppu_RememberLine(*memory, v0, patterns, (patternBase >> 10) & 4, out);
+}
+
+static void Ppu_RenderPlainTilesDrawn(int32_t first, int32_t end, uint32_t patternBase,
+                                      uint8_t *const *patterns)
+{
     // The four 1 KiB pages of the pattern table in use, when they follow each other in
     // memory, are read as one; otherwise from their gathered copy.
     const uint32_t half = (patternBase >> 10) & 4;

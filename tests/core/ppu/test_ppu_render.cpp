@@ -92,6 +92,44 @@ TEST_F(PpuRender, VerticalScrollWrapsAtRow29IntoTheOtherNametable)
     EXPECT_EQ(Colour(0, 8), 2);
 }
 
+// A static background is copied from lines drawn before; every way its inputs change
+// between frames must still show in the next one.
+TEST_F(PpuRender, ALineDrawnBeforeIsReusedOnlyWhileNothingItShowsHasChanged)
+{
+    for (int i = 0; i < 0x3C0; i++)
+        NametableRam[i] = 1;                 // colours 1 1 3 3 2 2 0 0
+    ppuState.mask = 0x0A;
+    const Colours tile = { 1, 1, 3, 3, 2, 2, 0x0F, 0x0F };
+    RunFrame();
+    RunFrame();
+    EXPECT_EQ(Pixels(0, 0, 8), tile);
+
+    const uint8_t solid = 0xFF;              // tile 1, row 0: low plane set
+    WriteVram(0x0010, &solid, 1);
+    ppuState.tempAddr = 0;
+    RunFrame();
+    EXPECT_EQ(Pixels(0, 0, 8), (Colours{ 1, 1, 3, 3, 3, 3, 1, 1 }));
+    EXPECT_EQ(Pixels(1, 0, 8), tile);        // row 1 as it was
+
+    const uint8_t blue = 0x21;               // palette 0, colour 1
+    WriteVram(0x3F01, &blue, 1);
+    ppuState.tempAddr = 0;
+    RunFrame();
+    EXPECT_EQ(Pixels(1, 0, 8), (Colours{ 0x21, 0x21, 3, 3, 2, 2, 0x0F, 0x0F }));
+
+    NametableRam[32] = 2;                    // row 1, column 0, behind the renderer's back
+    NametableRam[0x3C0] = 0x01;              // and its attribute: palette 1 top left
+    RunFrame();
+    EXPECT_EQ(Colour(0, 8), 0x11);
+    EXPECT_EQ(Colour(8, 8), 0x11);           // tile 1 at column 1, palette 1
+
+    // The same rows one tile lower on the screen: drawn again at their new lines.
+    ppuState.tempAddr = 0x7000 | (29 << 5);  // fine Y 7 of row 29 comes first
+    RunFrame();
+    EXPECT_EQ(Colour(2, 1), 0x13);           // row 0 of tile 1 (changed), palette 1
+    EXPECT_EQ(Colour(0, 9), 0x11);           // row 1: tile 2, palette 1
+}
+
 TEST_F(PpuRender, MidLinePatternTableSwitchTakesEffectAtTheNextTileFetch)
 {
     for (int i = 0; i < 0x3C0; i++)
