@@ -56,8 +56,39 @@ void Ppu_CatchUp(void)
     Ppu_RenderBackground(dot > 272 ? 272 : (int32_t)dot);
 }
 
+// The dot up to which reads left the current line's drawing to the next catch-up; -1
+// when none did.
+static int32_t ppuDeferredDot = -1;
+
+void Ppu_CatchUpForRead(int status)
+{
+    if (debugPeekActive || !ppuRender.output)
+        return;
+    const PpuRenderState &r = ppuRender;
+    if (!coreLiteralPaths && !PpuAddressHook && !Mmc5PpuLink.present && !InputLineHook &&
+        (!status || r.sprite0X == 256 || (ppuState.status & 0x40))) {
+        uint32_t elapsed = (uint32_t)(cpuTimestamp * CPU_CYCLE_UNITS - r.lineStartTime);
+        uint32_t dot = elapsed / (uint32_t)cpuDotUnits;
+        if (dot < 256) {
+            if ((int32_t)dot > ppuDeferredDot)
+                ppuDeferredDot = (int32_t)dot;
+            return;
+        }
+    }
+    Ppu_CatchUp();
+}
+
+void Ppu_DrawDeferred(void)
+{
+    if (ppuDeferredDot >= 0 && !debugPeekActive) {
+        Ppu_RenderBackground(ppuDeferredDot);
+        ppuDeferredDot = -1;
+    }
+}
+
 void Ppu_BeginLine(uint8_t *line)
 {
+    ppuDeferredDot = -1;
     PpuRenderState &r = ppuRender;
     // 0xFF carries the backdrop bit: pixels not drawn yet can never make a sprite 0 hit.
     for (int i = 0; i < 256; i++)

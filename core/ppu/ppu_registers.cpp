@@ -92,14 +92,14 @@ static inline void Ppu_AdvanceAddress(void)
 uint8_t Ppu_ReadOpenBus(uint32_t a)
 {
     (void)a;
-    Ppu_CatchUp();
+    Ppu_CatchUpForRead(0);
     return ppuState.ioLatch;                 // $2004 too: sprite memory is not readable
 }
 
 uint8_t Ppu_ReadStatus(uint32_t a)
 {
     (void)a;
-    Ppu_CatchUp();
+    Ppu_CatchUpForRead(1);
     uint8_t result = (uint8_t)(ppuState.status | (ppuState.ioLatch & 0x1F));
     if (!debugPeekActive) {
         ppuState.writeToggle = 0;
@@ -215,6 +215,7 @@ void Ppu_WriteAddr(uint32_t a, uint8_t v)
 void Ppu_WriteData(uint32_t a, uint8_t v)
 {
     (void)a;
+    Ppu_DrawDeferred();
     ppuState.ioLatch = v;
     uint32_t address = ppuState.vramAddr & 0x3FFF;
     if (address >= 0x3F00) {

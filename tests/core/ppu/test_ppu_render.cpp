@@ -130,6 +130,34 @@ TEST_F(PpuRender, ALineDrawnBeforeIsReusedOnlyWhileNothingItShowsHasChanged)
     EXPECT_EQ(Colour(0, 9), 0x11);           // row 1: tile 2, palette 1
 }
 
+// A $2002 read that cannot see a sprite 0 hit leaves the line's drawing for later; a
+// $2007 write during the picture still finds the address where the read left it, and
+// the picture, the nametable and the address end as on the literal paths.
+TEST_F(PpuRender, ReadsThatLeaveTheDrawingForLaterChangeNothing)
+{
+    auto play = [](int literal) {
+        PowerUp();
+        DefineTiles();
+        coreLiteralPaths = literal;
+        for (int i = 0; i < 0x3C0; i++)
+            NametableRam[i] = (uint8_t)(1 + (i & 1));
+        ppuState.mask = 0x0A;
+        AtLineDot(20, 0, 90, [] { Read(0x2002); });
+        AtLineDot(20, 0, 140, [] { Write(0x2007, 3); });
+        AtLineDot(30, 0, 60, [] { Read(0x2000); });
+        AtLineDot(30, 0, 200, [] { Write(0x2007, 4); });
+        RunFrame();
+        coreLiteralPaths = 0;
+        std::vector<uint8_t> seen(FrameBuffer, FrameBuffer + 240 * FRAME_STRIDE);
+        seen.insert(seen.end(), NametableRam, NametableRam + sizeof NametableRam);
+        seen.push_back((uint8_t)ppuState.vramAddr);
+        seen.push_back((uint8_t)(ppuState.vramAddr >> 8));
+        return seen;
+    };
+    std::vector<uint8_t> literal = play(1);
+    EXPECT_EQ(play(0), literal);
+}
+
 TEST_F(PpuRender, MidLinePatternTableSwitchTakesEffectAtTheNextTileFetch)
 {
     for (int i = 0; i < 0x3C0; i++)
