@@ -654,15 +654,20 @@ struct PpuLineMemory {
     alignas(8) uint8_t pixels[256];
 };
 // Indexed by the line's place in the two vertically arranged nametables (fine Y, coarse
-// Y, vertical nametable bit), so a game scrolling up or down finds its lines again.
-static constexpr uint32_t PPU_LINE_MEMORIES = 512;
-static PpuLineMemory ppuLineMemory[PPU_LINE_MEMORIES];
+// Y, vertical nametable bit), so a game scrolling up or down finds its lines again; two
+// for each place, so that a line alternating between two looks (a colour or a pattern bank
+// flashing) finds both.
+static constexpr uint32_t PPU_LINE_PLACES = 512;
+static PpuLineMemory ppuLineMemory[PPU_LINE_PLACES][2];
+static uint8_t ppuLineNewer[PPU_LINE_PLACES];  // which of the two was drawn last
 static uint32_t ppuPatternSerial;
 
 void Ppu_ForgetLines(void)
 {
-    for (PpuLineMemory &m : ppuLineMemory)
-        m.valid = false;
+    for (auto &place : ppuLineMemory) {
+        place[0].valid = false;
+        place[1].valid = false;
+    }
 }
 
 void Ppu_NotePatternWrite(void)
@@ -682,27 +687,41 @@ static inline const uint8_t *Ppu_LineAttributes(const uint8_t *page, uint32_t v0
     return page + 0x3C0 + ((v0 >> 4) & 0x38);
 }
 
-// The memory for the line about to be drawn, and whether it holds that line as it is now.
-static inline PpuLineMemory *Ppu_LineMemory(uint8_t *const *patterns, uint32_t half,
-                                            bool *same)
+// Whether m holds the line about to be drawn as it is now.
+static inline bool Ppu_LineHeld(const PpuLineMemory &m, uint32_t v0, uint8_t *const *patterns,
+                                uint32_t half)
 {
-    *same = false;
-    const uint32_t v0 = ppuState.vramAddr;
-    PpuLineMemory &m =
-        ppuLineMemory[((v0 >> 12) & 7) | ((v0 >> 2) & 0xF8) | ((v0 >> 3) & 0x100)];
     if (!m.valid || m.v0 != v0 || m.fineX != (ppuState.fineX & 7) ||
         m.patterns[0] != patterns[half] || m.patterns[1] != patterns[half + 1] ||
         m.patterns[2] != patterns[half + 2] || m.patterns[3] != patterns[half + 3] ||
-        m.patternSerial != ppuPatternSerial ||
-        memcmp(m.palette, quadPalette, 16) != 0)
-        return &m;
+        m.patternSerial != ppuPatternSerial || memcmp(m.palette, quadPalette, 16) != 0)
+        return false;
     const uint8_t *pageA = NametableMap[(v0 >> 10) & 3];
     const uint8_t *pageB = NametableMap[((v0 >> 10) & 3) ^ 1];
-    *same = memcmp(m.names[0], Ppu_LineNames(pageA, v0), 32) == 0 &&
-            memcmp(m.names[1], Ppu_LineNames(pageB, v0), 32) == 0 &&
-            memcmp(m.attributes[0], Ppu_LineAttributes(pageA, v0), 8) == 0 &&
-            memcmp(m.attributes[1], Ppu_LineAttributes(pageB, v0), 8) == 0;
-    return &m;
+    return memcmp(m.names[0], Ppu_LineNames(pageA, v0), 32) == 0 &&
+           memcmp(m.names[1], Ppu_LineNames(pageB, v0), 32) == 0 &&
+           memcmp(m.attributes[0], Ppu_LineAttributes(pageA, v0), 8) == 0 &&
+           memcmp(m.attributes[1], Ppu_LineAttributes(pageB, v0), 8) == 0;
+}
+
+// The memory holding the line about to be drawn (same set), or the one to draw it into:
+// the older of its place.
+static inline PpuLineMemory *Ppu_LineMemory(uint8_t *const *patterns, uint32_t half,
+                                            bool *same)
+{
+    const uint32_t v0 = ppuState.vramAddr;
+    const uint32_t place = ((v0 >> 12) & 7) | ((v0 >> 2) & 0xF8) | ((v0 >> 3) & 0x100);
+    const uint32_t newer = ppuLineNewer[place];
+    *same = true;
+    if (Ppu_LineHeld(ppuLineMemory[place][newer], v0, patterns, half))
+        return &ppuLineMemory[place][newer];
+    if (Ppu_LineHeld(ppuLineMemory[place][newer ^ 1], v0, patterns, half)) {
+        ppuLineNewer[place] = (uint8_t)(newer ^ 1);
+        return &ppuLineMemory[place][newer ^ 1];
+    }
+    *same = false;
+    ppuLineNewer[place] = (uint8_t)(newer ^ 1);
+    return &ppuLineMemory[place][newer ^ 1];
 }
 
 static inline void Ppu_RememberLine(PpuLineMemory &m, uint32_t v0, uint8_t *const *patterns,

@@ -111,11 +111,13 @@ TEST_F(PpuRender, ALineDrawnBeforeIsReusedOnlyWhileNothingItShowsHasChanged)
     EXPECT_EQ(Pixels(0, 0, 8), (Colours{ 1, 1, 3, 3, 3, 3, 1, 1 }));
     EXPECT_EQ(Pixels(1, 0, 8), tile);        // row 1 as it was
 
-    const uint8_t blue = 0x21;               // palette 0, colour 1
-    WriteVram(0x3F01, &blue, 1);
-    ppuState.tempAddr = 0;
-    RunFrame();
-    EXPECT_EQ(Pixels(1, 0, 8), (Colours{ 0x21, 0x21, 3, 3, 2, 2, 0x0F, 0x0F }));
+    // A colour flashing between two values: both looks are remembered, each shown in turn.
+    for (uint8_t colour : { 0x21, 0x01, 0x21, 0x01 }) {
+        WriteVram(0x3F01, &colour, 1);       // palette 0, colour 1
+        ppuState.tempAddr = 0;
+        RunFrame();
+        EXPECT_EQ(Pixels(1, 0, 8), (Colours{ colour, colour, 3, 3, 2, 2, 0x0F, 0x0F }));
+    }
 
     NametableRam[32] = 2;                    // row 1, column 0, behind the renderer's back
     NametableRam[0x3C0] = 0x01;              // and its attribute: palette 1 top left
