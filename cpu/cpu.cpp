@@ -489,9 +489,40 @@ static __attribute__((noinline)) void Cpu_PassPollingLoop(uint16_t &pc)
     }
 }
 
+// The tight loop found last not to be a polling loop for a reason that stays while the
+// bus map does: its code, all read-only cartridge memory, is not a plain load, compare or
+// bit test, or what it reads is not plain memory (a game polling $2002 meets this at every
+// round).
+static uint32_t notPollingStart = 0x10000;
+static uint32_t notPollingEnd = 0x10000;
+static uint32_t notPollingGeneration;
+
+static bool Cpu_ReadOnlyCartCodeRange(uint32_t start, uint32_t end)
+{
+    for (uint32_t address = start; address != end; address = (address + 1) & 0xFFFF) {
+        if (!Cpu_ReadOnlyCartCode(address))
+            return false;
+    }
+    return true;
+}
+
+// Remembers that the loop from start to branchEnd is no polling loop, when that holds
+// while the bus map does.
+static void Cpu_NotPollingLoop(uint32_t start, uint32_t branchEnd)
+{
+    if (Cpu_ReadOnlyCartCodeRange(start, branchEnd)) {
+        notPollingStart = start & 0xFFFF;
+        notPollingEnd = branchEnd & 0xFFFF;
+        notPollingGeneration = busMapGeneration;
+    }
+}
+
 static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra)
 {
     CpuState &c = cpuState;
+    if (start == notPollingStart && branchEnd == notPollingEnd &&
+        busMapGeneration == notPollingGeneration)
+        return;
     int32_t cycles = Cpu_LoopCycles(8, extra);
     if (cycles < 8)                          // not even one round of the shortest loop
         return;
@@ -510,14 +541,14 @@ static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra
     uint32_t operand = 0;
     if (length == 2) {
         if ((opcode & 0x0C) != 0x04 || !Cpu_PeekPlain(start + 2, &branch))
-            return;
+            return Cpu_NotPollingLoop(start, branchEnd);
         operand = low;
         m = InternalRam[low];
     } else {
         if ((opcode & 0x0C) != 0x0C || !Cpu_PeekPlain(start + 2, &high) ||
             !Cpu_PeekPlain(start + 3, &branch) ||
             !Cpu_PeekPlain(operand = low | (uint32_t(high) << 8), &m))
-            return;
+            return Cpu_NotPollingLoop(start, branchEnd);
     }
     // The branch's offset byte too must come from plain memory, or the next round could
     // read something else there.
@@ -533,7 +564,7 @@ static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra
     case 0xE4: case 0xEC: Op_Compare(after, after.x, m); break;
     case 0xC4: case 0xCC: Op_Compare(after, after.y, m); break;
     case 0x24: case 0x2C: Op_Bit(after, m); break;
-    default: return;
+    default: return Cpu_NotPollingLoop(start, branchEnd);
     }
     if (after.a != c.a || after.x != c.x || after.y != c.y || after.p != c.p)
         return;
@@ -542,10 +573,8 @@ static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra
     Cpu_PassRounds(cycles, round, extra);
 
     // Remembered only when all its code is read-only cartridge memory.
-    for (uint32_t address = start; address != branchEnd; address = (address + 1) & 0xFFFF) {
-        if (!Cpu_ReadOnlyCartCode(address))
-            return;
-    }
+    if (!Cpu_ReadOnlyCartCodeRange(start, branchEnd))
+        return;
     Cpu_PollingLoop &loop = pollingLoop;
     loop.start = start & 0xFFFF;
     loop.branchEnd = branchEnd & 0xFFFF;
