@@ -143,9 +143,9 @@ int Ppu_RunFrame(int skip);
 // the picture, every character and nametable mapping change and every light-gun read
 // calls it first. Nothing while debugPeekActive is set or between lines.
 void Ppu_CatchUp(void);
-// The same for a register read: a read whose value cannot depend on how far the line is
-// drawn (one of the open-bus registers, or $2002 while sprite 0 cannot hit on the line,
-// status 1) leaves the drawing to the next catch-up when nothing else can see it happen
+// The same for a register read (`status` 1 for $2002): a read whose value cannot depend on
+// how far the line is drawn (an open-bus register, or $2002 while sprite 0 cannot hit on
+// the line) leaves the drawing to the next catch-up when nothing else can see it happen
 // (no address hook, MMC5 or light gun). What such reads would have drawn is drawn before
 // a $2007 write, the one change made without a catch-up of its own.
 void Ppu_CatchUpForRead(int status);
