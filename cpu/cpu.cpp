@@ -803,6 +803,11 @@ uint8_t Cpu_DmaRead(uint32_t address)
     return v;
 }
 
+void Cpu_DmaCharge(int32_t cycles)
+{
+    Cpu_Charge(cycles);
+}
+
 void Cpu_DmaWrite(uint32_t address, uint8_t value)
 {
     address &= 0xFFFF;

@@ -139,6 +139,8 @@ void Cpu_DebugIrq(void);
 // read updates the data-bus latch, a DMA write does not.
 uint8_t Cpu_DmaRead(uint32_t address);
 void Cpu_DmaWrite(uint32_t address, uint8_t value);
+// Cycles stolen by DMA accesses that nothing could see one by one, charged at once.
+void Cpu_DmaCharge(int32_t cycles);
 
 // Reads the three vectors through the bus tables with debugPeekActive set (restored to
 // its previous value afterwards); the data-bus latch is left unchanged.

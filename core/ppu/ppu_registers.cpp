@@ -250,6 +250,17 @@ void Ppu_SpriteDma(uint32_t a, uint8_t v)
 {
     (void)a;
     uint32_t base = (uint32_t)v << 8;
+    uintptr_t bias = BusDirectReadBias[v];
+    if (bias && BusWriteTable[0x2004] == Ppu_WriteOamData) {
+        // From plain memory into sprite memory: nothing sees the bytes go one by one, so
+        // the stolen cycles are charged at once.
+        const uint8_t *source = reinterpret_cast<const uint8_t *>(bias + base);
+        for (uint32_t i = 0; i < 256; i++)
+            Ppu_WriteOamData(0x2004, source[i]);
+        cpuState.dataBus = source[255];
+        Cpu_DmaCharge(512);
+        return;
+    }
     for (uint32_t i = 0; i < 256; i++) {
         uint8_t value = Cpu_DmaRead(base + i);
         Cpu_DmaWrite(0x2004, value);

@@ -1,6 +1,8 @@
 // The picture unit's registers, palette and sprite memory as the processor sees them.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "test_ppu_support.h"
 
 using namespace pputest;
@@ -210,6 +212,24 @@ TEST_F(PpuRegisters, SpriteDmaCopiesAPageThroughTheDataPortIn512Cycles)
     EXPECT_EQ(cpuTimestamp - before, 512);
     for (int i = 0; i < 256; i++)
         ASSERT_EQ(SpriteRam[i], 255 - i) << i;
+    EXPECT_EQ(cpuState.dataBus, 0);          // the last byte read
+
+    // From a page with a handler every byte is read through it, at its own cycle.
+    static std::vector<int32_t> readAt;
+    readAt.clear();
+    Bus_MapReader(0x5000, 0x50FF, [](uint32_t address) {
+        readAt.push_back(cpuTimestamp);
+        return (uint8_t)(address & 0xFF);
+    });
+    before = cpuTimestamp;
+    Write(0x4014, 0x50);
+    EXPECT_EQ(cpuTimestamp - before, 512);
+    ASSERT_EQ(readAt.size(), 256u);
+    EXPECT_EQ(readAt[0], before + 1);
+    EXPECT_EQ(readAt[255], before + 511);
+    for (int i = 0; i < 256; i++)
+        ASSERT_EQ(SpriteRam[i], i) << i;
+    EXPECT_EQ(cpuState.dataBus, 0xFF);
 }
 
 TEST_F(PpuRegisters, ResetClearsTheRegistersAndStartsTwoWarmUpFrames)
