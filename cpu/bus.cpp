@@ -17,6 +17,8 @@ uintptr_t BusDirectReadBias[256];
 // What serves each page's reads: one of these for all its 256 addresses, or neither.
 enum { BUS_PAGE_HANDLERS, BUS_PAGE_CART, BUS_PAGE_RAM };
 static uint8_t busPageKind[256];
+// Whether all eight pages of a 2 KiB cartridge page are served by Cart_Read.
+static bool busCartPageWhole[32];
 
 constexpr int32_t SHADOW_BASE = 0x8000;
 constexpr int32_t SHADOW_ENTRIES = 0x8000;
@@ -69,11 +71,26 @@ void Bus_RefreshDirectReads(uint32_t firstPage, uint32_t lastPage)
         busPageKind[page] = kind;
         Bus_SetDirectRead(page);
     }
+    const uint32_t lastIndex = (lastPage > 0xFF ? 0xFFu : lastPage) >> 3;
+    for (uint32_t index = (firstPage & 0xFF) >> 3; index <= lastIndex; index++) {
+        bool whole = true;
+        for (uint32_t page = index * 8; page < index * 8 + 8; page++)
+            whole = whole && busPageKind[page] == BUS_PAGE_CART;
+        busCartPageWhole[index] = whole;
+    }
 }
 
 void Bus_CartPageChanged(uint32_t index)
 {
-    for (uint32_t page = (index & 31) * 8; page < (index & 31) * 8 + 8; page++)
+    index &= 31;
+    if (busCartPageWhole[index]) {
+        // Games switch banks many times a frame: the common case in eight stores.
+        uintptr_t bias = CpuPageBias[index];
+        for (uint32_t page = index * 8; page < index * 8 + 8; page++)
+            BusDirectReadBias[page] = bias;
+        return;
+    }
+    for (uint32_t page = index * 8; page < index * 8 + 8; page++)
         Bus_SetDirectRead(page);
 }
 
