@@ -169,11 +169,12 @@ static void Cpu_ApuDue(int32_t cycles)
 // The fast loop keeps the accumulator, the status, the data-bus latch and two of its clocks
 // in a local context, so they stay in machine registers from one instruction to the next
 // (X, Y and S stay in cpuState, reached through references: with them too the compiler
-// runs out of registers and the loop gets slower). Whenever something outside the loop may look at them (a handler, the
-// cycle hook, the sound unit's sample fetches, the loop passes below), they are stored
-// into cpuState, cpuTimestamp and fastFetchTime first; afterwards the latch and the clocks
-// are taken back (DMA moves them). Nothing outside the processor changes A or P in the
-// middle of a slice (the debugger edits them in the hooked loop only), so those are not.
+// runs out of registers and the loop gets slower). Whenever something outside the loop
+// may look at them (a handler, the cycle hook, the sound unit's sample fetches, the loop
+// passes below), they are stored into cpuState, cpuTimestamp and fastFetchTime first;
+// afterwards the latch and the clocks are taken back (DMA moves them). Nothing outside the
+// processor changes A or P in the middle of a slice (the debugger edits them in the hooked
+// loop only), so those are not.
 struct Cpu_FastContext {
     uint8_t a;
     uint8_t &x = cpuState.x;

@@ -67,49 +67,22 @@ struct Cpu_HookedAccess {
 
 // The preview pass: reads as in the real pass (with debugPeekActive set, so handlers that
 // honour it change nothing); writes reach the write hook, which discards them, and are
-// dropped when no write hook is set. Never performed on the bus.
-struct Cpu_PreviewAccess {
-    static CPU_INLINE uint8_t Read(CpuState &r, uint32_t address)
-    {
-        return Cpu_HookedAccess::Read(r, address);
-    }
+// dropped when no write hook is set. Never performed on the bus. Everything else is the
+// real pass's.
+struct Cpu_PreviewAccess : Cpu_HookedAccess {
     static CPU_INLINE void Write(CpuState &r, uint32_t address, uint8_t value)
     {
         CpuWriteHook hook = r.writeHook;
         if (hook)
             hook(&r, address, value);
     }
-    static CPU_INLINE uint8_t ReadZp(CpuState &r, uint32_t address)
-    {
-        return Read(r, address);
-    }
     static CPU_INLINE void WriteZp(CpuState &r, uint32_t address, uint8_t value)
     {
         Write(r, address, value);
     }
-    static CPU_INLINE uint8_t ReadStack(CpuState &r, uint32_t address)
-    {
-        return Read(r, address);
-    }
     static CPU_INLINE void WriteStack(CpuState &r, uint32_t address, uint8_t value)
     {
         Write(r, address, value);
-    }
-    static CPU_INLINE void TightLoop(CpuState &r, uint32_t start, uint32_t branchEnd, int32_t extra)
-    {
-        Cpu_HookedAccess::TightLoop(r, start, branchEnd, extra);
-    }
-    static CPU_INLINE void JumpLoop(CpuState &r, uint32_t address)
-    {
-        Cpu_HookedAccess::JumpLoop(r, address);
-    }
-    static CPU_INLINE void Charge(CpuState &r, int32_t cycles)
-    {
-        (void)r;
-        Cpu_Charge(cycles);
-    }
-    static CPU_INLINE void MaskMayClear(void)
-    {
     }
 };
 
