@@ -259,6 +259,21 @@ struct Cpu_FastAccess {
         r.dataBus = v;
         return v;
     }
+    // The two bytes of an absolute operand: from a directly read page that holds both, in
+    // one load (the latch keeps the high byte, as after two reads).
+    static CPU_INLINE uint32_t FetchWord(Cpu_FastContext &r, uint16_t &pc)
+    {
+        uintptr_t bias = BusDirectReadBias[pc >> 8];
+        if (__builtin_expect(bias != 0 && (pc & 0xFF) != 0xFF, 1)) {
+            const uint8_t *code = reinterpret_cast<const uint8_t *>(bias + pc);
+            pc = uint16_t(pc + 2);
+            r.dataBus = code[1];
+            return code[0] | (uint32_t(code[1]) << 8);
+        }
+        uint32_t lo = Read(r, pc++);
+        uint32_t hi = Read(r, pc++);
+        return lo | (hi << 8);
+    }
     static CPU_INLINE void Write(Cpu_FastContext &r, uint32_t address, uint8_t value)
     {
         WriteHandler handler = BusWriteTable[address];

@@ -249,11 +249,11 @@ template <class Access, class R> struct Cpu_Modes {
         return v;
     }
 
+    // The low byte, then the high byte (the policy may read both at once where nothing
+    // can tell the difference).
     static CPU_INLINE uint32_t Absolute(R &r, uint16_t &pc)
     {
-        uint32_t lo = Fetch(r, pc);
-        uint32_t hi = Fetch(r, pc);
-        return lo | (hi << 8);
+        return Access::FetchWord(r, pc);
     }
 
     static CPU_INLINE uint32_t ZeroPageIndexed(R &r, uint16_t &pc, uint8_t index)

@@ -18,6 +18,12 @@ struct Cpu_HookedAccess {
         r.dataBus = v;
         return v;
     }
+    static CPU_INLINE uint32_t FetchWord(CpuState &r, uint16_t &pc)
+    {
+        uint32_t lo = Read(r, pc++);
+        uint32_t hi = Read(r, pc++);
+        return lo | (hi << 8);
+    }
     static CPU_INLINE void Write(CpuState &r, uint32_t address, uint8_t value)
     {
         CpuWriteHook hook = r.writeHook;
