@@ -9,6 +9,7 @@
 CpuState cpuState;
 CpuState cpuPreviewBackup;
 int32_t cpuTimestamp;
+int32_t cpuInstructionStart;
 uint64_t cpuTimestampBase;
 uint8_t NZ_FLAG_TABLE[256];
 void (*CpuCycleHook)(int32_t cycles);
@@ -660,6 +661,7 @@ static __attribute__((noinline)) void Cpu_RunFastFrom(uint16_t pc)
         fastRunLimit = Cpu_InterruptMayCome(r.p) ? INT32_MIN : endCycle;
         do {
             c.pAtFetch = r.p;
+            cpuInstructionStart = r.time;
             uint8_t opcode = Cpu_FastAccess::Read(r, pc);
             int32_t fetched = r.time + CPU_CYCLE_TABLE[opcode];
             int32_t cycles = fetched - r.fetchTime;

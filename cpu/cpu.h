@@ -85,6 +85,9 @@ extern int32_t cpuTimestamp;
 // cpuState.budget and cpuState.extraCycles up to date when its slice ends, so a handler
 // that needs the budget in the middle of a slice asks here.
 int32_t Cpu_Budget(void);
+// The cycle at which the instruction now executing was fetched: where a slice ending
+// before it would have ended. Set at every fetch, in both loops.
+extern int32_t cpuInstructionStart;
 // CPU cycles of all finished frames since power-on; save-state entry "TSBS".
 extern uint64_t cpuTimestampBase;
 

@@ -137,6 +137,7 @@ void Cpu_RunHooked(int32_t dots)
             Cpu_Preview();
 
         c.pAtFetch = c.p;
+        cpuInstructionStart = cpuTimestamp;
         uint16_t pc = c.pc;
         uint8_t opcode = Cpu_HookedAccess::Read(c, pc);
         int32_t base = CPU_CYCLE_TABLE[opcode];

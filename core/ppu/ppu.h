@@ -150,6 +150,14 @@ void Ppu_CatchUp(void);
 // a $2007 write, the one change made without a catch-up of its own.
 void Ppu_CatchUpForRead(int status);
 void Ppu_DrawDeferred(void);
+// Steps of the frame loop left waiting for the processor instead of ending a slice there
+// (the horizontal reload of dot 262, the emphasis count of dot 0): each is due from the
+// first instruction fetched at or after its cycle, where the slice would have ended.
+// $2000, $2001, $2005, $2006 and $2007, whose effect the steps depend on or change, take
+// the due ones first; the frame loop takes the rest after the slice. ppuDueCycle is the
+// earliest such cycle, INT32_MAX when nothing waits.
+extern int32_t ppuDueCycle;
+void Ppu_TakeDueSteps(void);
 // Starts a line whose pixels go to the given frame buffer row.
 void Ppu_BeginLine(uint8_t *line);
 

@@ -161,6 +161,67 @@ static inline bool Ppu_CpuIdlesThrough(int32_t dots)
            Cpu_IdlesThrough(dots);
 }
 
+int32_t ppuDueCycle = INT32_MAX;
+static int32_t ppuReloadCycle = INT32_MAX, ppuCountCycle = INT32_MAX;
+
+// Whether the frame loop may leave a step waiting: not on the literal paths, not in the
+// hooked loop (whose hooks may look at the registers at any instruction), and no board
+// that follows the picture unit's addresses or lines.
+static inline bool Ppu_StepsMayWait(void)
+{
+    return !coreLiteralPaths && !Mmc5PpuLink.present && !PpuAddressHook &&
+           Cpu_Run == Cpu_RunFast;
+}
+
+// The first cycle at which an instruction would start after the next Cpu_Run(dots): it
+// runs instructions while the budget is above 0.
+static inline int32_t Ppu_CycleAfter(int32_t dots)
+{
+    int32_t units = cpuTimestamp * CPU_CYCLE_UNITS + cpuState.budget + dots * cpuDotUnits;
+    return units <= 0 ? 0 : int32_t(uint32_t(units - 1) / uint32_t(CPU_CYCLE_UNITS)) + 1;
+}
+
+static inline void Ppu_ReloadHorizontal(void)
+{
+    if (Ppu_RenderingOn())
+        ppuState.vramAddr =
+            (uint16_t)((ppuState.vramAddr & 0xFBE0) | (ppuState.tempAddr & 0x041F));
+}
+
+static inline void Ppu_CountEmphasis(void)
+{
+    EmphasisLineCounts[ppuState.emphasisSeen & 7]++;
+}
+
+void Ppu_TakeDueSteps(void)
+{
+    if (debugPeekActive)
+        return;
+    if (cpuInstructionStart >= ppuReloadCycle) {
+        ppuReloadCycle = INT32_MAX;
+        Ppu_ReloadHorizontal();
+    }
+    if (cpuInstructionStart >= ppuCountCycle) {
+        ppuCountCycle = INT32_MAX;
+        Ppu_CountEmphasis();
+    }
+    ppuDueCycle = ppuReloadCycle < ppuCountCycle ? ppuReloadCycle : ppuCountCycle;
+}
+
+// After the slice: a step no register access took is taken now, as at its dot.
+static inline void Ppu_TakeWaitingSteps(void)
+{
+    if (ppuReloadCycle != INT32_MAX) {
+        ppuReloadCycle = INT32_MAX;
+        Ppu_ReloadHorizontal();
+    }
+    if (ppuCountCycle != INT32_MAX) {
+        ppuCountCycle = INT32_MAX;
+        Ppu_CountEmphasis();
+    }
+    ppuDueCycle = INT32_MAX;
+}
+
 static void Ppu_RunDrawnLines(void)
 {
     PpuRenderState &r = ppuRender;
@@ -168,7 +229,8 @@ static void Ppu_RunDrawnLines(void)
     ppuState.emphasisSeen = ppuState.mask >> 5;
     int32_t carried = 0;                     // the last line's end, joined to the next slice
     for (int32_t line = 0; line < 240; line++) {
-        EmphasisLineCounts[ppuState.emphasisSeen & 7]++;
+        if (ppuCountCycle == INT32_MAX)
+            Ppu_CountEmphasis();
         if (ppuViewVisible && line == ppuViewRefreshLine && hostServices.PpuView_Refresh)
             hostServices.PpuView_Refresh(1);
         if (Mmc5PpuLink.present && Ppu_RenderingOn())
@@ -179,6 +241,7 @@ static void Ppu_RunDrawnLines(void)
         const bool whole = !Ppu_LineIrqWanted() && Ppu_CpuIdlesThrough(carried + 325);
         Cpu_Run(carried + (whole ? 325 : 256));  // dot 256 (325)
         carried = 0;
+        Ppu_TakeWaitingSteps();
         Ppu_RenderBackground(272);
         if (r.verticalPending) {
             Ppu_IncrementVertical();
@@ -191,23 +254,32 @@ static void Ppu_RunDrawnLines(void)
             Ppu_EvaluateSprites(line);
 
         // Horizontal reload at dot 262; the scanline counters see A12 rise at dot 266.
+        // A reload left waiting is taken by the first register access that needs it.
         if (Ppu_LineIrqWanted()) {
-            Cpu_Run(6);
-            if (Ppu_RenderingOn())
-                ppuState.vramAddr =
-                    (uint16_t)((ppuState.vramAddr & 0xFBE0) | (ppuState.tempAddr & 0x041F));
-            Cpu_Run(4);
+            if (Ppu_StepsMayWait()) {
+                ppuDueCycle = ppuReloadCycle = Ppu_CycleAfter(6);
+                Cpu_Run(10);
+                Ppu_TakeWaitingSteps();
+            } else {
+                Cpu_Run(6);
+                Ppu_ReloadHorizontal();
+                Cpu_Run(4);
+            }
             if (LineIrqHook)
                 LineIrqHook();
             Cpu_Run(59);                     // dot 325
+        } else if (!whole && Ppu_StepsMayWait()) {
+            ppuDueCycle = ppuReloadCycle = Ppu_CycleAfter(6);
+            Cpu_Run(69);                     // dot 325
+            Ppu_TakeWaitingSteps();
+            if (Ppu_LineIrqWanted())
+                LineIrqHook();
         } else {
             // Likewise the reload, when the processor polls memory up to it.
             bool joined = whole || Ppu_CpuIdlesThrough(6);
             if (!joined)
                 Cpu_Run(6);
-            if (Ppu_RenderingOn())
-                ppuState.vramAddr =
-                    (uint16_t)((ppuState.vramAddr & 0xFBE0) | (ppuState.tempAddr & 0x041F));
+            Ppu_ReloadHorizontal();
             if (!whole)
                 Cpu_Run(joined ? 69 : 63);   // dot 325
             // A hook installed during the line still gets this line's call.
@@ -224,11 +296,15 @@ static void Ppu_RunDrawnLines(void)
         if (currentScanline <= 239)
             Ppu_BeginLine(FrameBuffer + currentScanline * FRAME_STRIDE);
         // Dot 0 of the next line; joined to its first slice while the processor only
-        // polls memory.
-        if (line < 239 && Ppu_CpuIdlesThrough(16))
+        // polls memory, or with the line's emphasis count left waiting.
+        if (line < 239 && Ppu_StepsMayWait() && !ppuViewVisible) {
+            ppuDueCycle = ppuCountCycle = Ppu_CycleAfter(16);
             carried = 16;
-        else
+        } else if (line < 239 && Ppu_CpuIdlesThrough(16)) {
+            carried = 16;
+        } else {
             Cpu_Run(16);
+        }
     }
 
     if (Mmc5PpuLink.present && Ppu_RenderingOn())

@@ -89,6 +89,13 @@ static inline void Ppu_AdvanceAddress(void)
     ppuState.vramAddr = (uint16_t)(ppuState.vramAddr + ((ppuState.ctrl & 0x04) ? 32 : 1));
 }
 
+// Before a register access that a waiting frame-loop step depends on or changes.
+static inline void Ppu_StepsDue(void)
+{
+    if (cpuInstructionStart >= ppuDueCycle)
+        Ppu_TakeDueSteps();
+}
+
 uint8_t Ppu_ReadOpenBus(uint32_t a)
 {
     (void)a;
@@ -112,6 +119,7 @@ uint8_t Ppu_ReadStatus(uint32_t a)
 uint8_t Ppu_ReadData(uint32_t a)
 {
     (void)a;
+    Ppu_StepsDue();
     uint32_t address = ppuState.vramAddr & 0x3FFF;
     Ppu_CatchUp();
     uint8_t result = ppuState.readBuffer;
@@ -130,6 +138,7 @@ uint8_t Ppu_ReadData(uint32_t a)
 void Ppu_WriteCtrl(uint32_t a, uint8_t v)
 {
     (void)a;
+    Ppu_StepsDue();
     ppuState.ioLatch = v;
     Ppu_CatchUp();
     // Enabling the NMI while the vertical-blank flag is up fires it after one more
@@ -143,6 +152,7 @@ void Ppu_WriteCtrl(uint32_t a, uint8_t v)
 void Ppu_WriteMask(uint32_t a, uint8_t v)
 {
     (void)a;
+    Ppu_StepsDue();
     ppuState.ioLatch = v;
     Ppu_CatchUp();
     ppuState.mask = v;
@@ -183,6 +193,7 @@ void Ppu_WriteOamData(uint32_t a, uint8_t v)
 void Ppu_WriteScroll(uint32_t a, uint8_t v)
 {
     (void)a;
+    Ppu_StepsDue();
     ppuState.ioLatch = v;
     Ppu_CatchUp();
     if (ppuState.writeToggle == 0) {
@@ -198,6 +209,7 @@ void Ppu_WriteScroll(uint32_t a, uint8_t v)
 void Ppu_WriteAddr(uint32_t a, uint8_t v)
 {
     (void)a;
+    Ppu_StepsDue();
     ppuState.ioLatch = v;
     Ppu_CatchUp();
     if (ppuState.writeToggle == 0) {
@@ -215,6 +227,7 @@ void Ppu_WriteAddr(uint32_t a, uint8_t v)
 void Ppu_WriteData(uint32_t a, uint8_t v)
 {
     (void)a;
+    Ppu_StepsDue();
     Ppu_DrawDeferred();
     ppuState.ioLatch = v;
     uint32_t address = ppuState.vramAddr & 0x3FFF;

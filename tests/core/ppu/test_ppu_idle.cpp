@@ -1,7 +1,10 @@
 // The frame loop runs a processor that only polls memory in longer slices, doing the
 // picture unit's work of the joined dots afterwards. A board that watches the picture
 // unit's fetches may raise an IRQ from that work, so while one is installed the slices
-// stay as they are: the IRQ is taken at the same cycle as on the literal paths.
+// stay as they are: the IRQ is taken at the same cycle as on the literal paths. The
+// horizontal reload and the line's emphasis count wait for the processor instead of
+// ending a slice: register accesses at every dot of the line see them as the literal
+// paths do.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,6 +68,46 @@ TEST(PpuIdle, AnIrqFromTheFetchesOfAPollingGameComesAtTheLiteralCycle)
     std::vector<int64_t> fast = IdleIrq_Run(false);
     ASSERT_EQ(literal.size(), 6u);
     EXPECT_EQ(fast, literal);
+}
+
+// The emphasis counts as every line ends (each line's count is in by then).
+std::string emphasisCounts;
+void HblankWrites_LineEnd(void)
+{
+    emphasisCounts.append(reinterpret_cast<const char *>(EmphasisLineCounts),
+                          sizeof EmphasisLineCounts);
+}
+
+// Every frame's picture hash, emphasis counts and the address left after it.
+std::vector<std::string> HblankWrites_Run(const std::string &fixture, bool literal)
+{
+    TestRig_Start();
+    coreLiteralPaths = literal ? 1 : 0;
+    EXPECT_TRUE(TestRig_LoadImage(std::string(TOLV_FIXTURE_DIR) + "/" + fixture + ".nes"));
+    LineEndHook = HblankWrites_LineEnd;
+    std::vector<std::string> frames;
+    for (int frame = 0; frame < 10; frame++) {
+        emphasisCounts.clear();
+        TestRig_RunFrames(1);
+        frames.push_back(TestRig_FrameHash() + emphasisCounts +
+                         std::to_string(ppuState.vramAddr));
+    }
+    LineEndHook = nullptr;
+    coreLiteralPaths = 0;
+    TestRig_Close();
+    return frames;
+}
+
+TEST(PpuIdle, RegisterAccessesAtEveryDotSeeTheWaitingStepsAsTheLiteralPathsDo)
+{
+    for (const char *fixture : {"ppu_hblank_writes", "ppu_hblank_writes_mmc3"}) {
+        SCOPED_TRACE(fixture);
+        std::vector<std::string> literal = HblankWrites_Run(fixture, true);
+        std::vector<std::string> fast = HblankWrites_Run(fixture, false);
+        ASSERT_EQ(literal.size(), 10u);
+        for (size_t frame = 0; frame < literal.size(); frame++)
+            EXPECT_EQ(fast[frame], literal[frame]) << "frame " << frame;
+    }
 }
 
 } // namespace
