@@ -971,7 +971,24 @@ void Ppu_FinishLine(void)
                 from = spriteSpanFrom & ~7;
             const int32_t to = spriteSpanTo < 256 ? spriteSpanTo : 256;
             const uint64_t bit7 = 0x8080808080808080ull;
-            for (int32_t x = from; x < to; x += 8) {
+            // Sixteen pixels at a time with the same operations on both halves (the
+            // shift moves bits within each half only, as in the word below).
+            const __m128i bit7s = _mm_set1_epi8((char)0x80);
+            int32_t x = from;
+            for (; x + 16 <= to; x += 16) {
+                const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(sprite + x));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(s, bit7s)) == 0xFFFF)
+                    continue;
+                __m128i *out = reinterpret_cast<__m128i *>(line + x);
+                const __m128i l = _mm_loadu_si128(out);
+                const __m128i notS = _mm_xor_si128(s, _mm_set1_epi8((char)0xFF));
+                const __m128i shown = _mm_and_si128(
+                    _mm_and_si128(notS, _mm_slli_epi64(_mm_or_si128(notS, l), 1)), bit7s);
+                const __m128i take = _mm_cmplt_epi8(shown, _mm_setzero_si128());
+                _mm_storeu_si128(out, _mm_or_si128(_mm_andnot_si128(take, l),
+                                                   _mm_and_si128(s, take)));
+            }
+            for (; x < to; x += 8) {
                 uint64_t s, l;
                 memcpy(&s, sprite + x, 8);
                 if (s == bit7)
