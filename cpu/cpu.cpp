@@ -123,13 +123,6 @@ static CPU_INLINE int32_t Cpu_FastBudget(void)
     return fastEndUnits - cpuTimestamp * CPU_CYCLE_UNITS;
 }
 
-// The first cycle at which a slice ending at `units` (cpuTimestamp * 48 + budget, above 0)
-// has no budget left: the budget is above 0 while cpuTimestamp * 48 < units.
-static CPU_INLINE int32_t Cpu_EndCycle(int32_t units)
-{
-    return int32_t(uint32_t(units - 1) / uint32_t(CPU_CYCLE_UNITS)) + 1;
-}
-
 static CPU_INLINE void Cpu_SettleApu(void)
 {
     int32_t reported = fastFetchTime;

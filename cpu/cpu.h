@@ -85,6 +85,13 @@ extern int32_t cpuTimestamp;
 // cpuState.budget and cpuState.extraCycles up to date when its slice ends, so a handler
 // that needs the budget in the middle of a slice asks here.
 int32_t Cpu_Budget(void);
+// The first cycle at which a slice ending at `units` (cpuTimestamp * 48 + budget, above 0)
+// has no budget left: the budget is above 0 while cpuTimestamp * 48 < units. No
+// instruction starts at or after it in that slice.
+inline int32_t Cpu_EndCycle(int32_t units)
+{
+    return int32_t(uint32_t(units - 1) / uint32_t(CPU_CYCLE_UNITS)) + 1;
+}
 // The cycle at which the instruction now executing was fetched: where a slice ending
 // before it would have ended. Set at every fetch, in both loops.
 extern int32_t cpuInstructionStart;

@@ -178,7 +178,7 @@ static inline bool Ppu_StepsMayWait(void)
 static inline int32_t Ppu_CycleAfter(int32_t dots)
 {
     int32_t units = cpuTimestamp * CPU_CYCLE_UNITS + cpuState.budget + dots * cpuDotUnits;
-    return units <= 0 ? 0 : int32_t(uint32_t(units - 1) / uint32_t(CPU_CYCLE_UNITS)) + 1;
+    return units <= 0 ? 0 : Cpu_EndCycle(units);
 }
 
 static inline void Ppu_ReloadHorizontal(void)
@@ -193,33 +193,31 @@ static inline void Ppu_CountEmphasis(void)
     EmphasisLineCounts[ppuState.emphasisSeen & 7]++;
 }
 
-void Ppu_TakeDueSteps(void)
+// The waiting steps due by cycle `by`, in their order.
+static void Ppu_TakeStepsBy(int32_t by)
 {
-    if (debugPeekActive)
-        return;
-    if (cpuInstructionStart >= ppuReloadCycle) {
+    if (ppuReloadCycle <= by) {
         ppuReloadCycle = INT32_MAX;
         Ppu_ReloadHorizontal();
     }
-    if (cpuInstructionStart >= ppuCountCycle) {
+    if (ppuCountCycle <= by) {
         ppuCountCycle = INT32_MAX;
         Ppu_CountEmphasis();
     }
     ppuDueCycle = ppuReloadCycle < ppuCountCycle ? ppuReloadCycle : ppuCountCycle;
 }
 
+void Ppu_TakeDueSteps(void)
+{
+    if (!debugPeekActive)
+        Ppu_TakeStepsBy(cpuInstructionStart);
+}
+
 // After the slice: a step no register access took is taken now, as at its dot.
 static inline void Ppu_TakeWaitingSteps(void)
 {
-    if (ppuReloadCycle != INT32_MAX) {
-        ppuReloadCycle = INT32_MAX;
-        Ppu_ReloadHorizontal();
-    }
-    if (ppuCountCycle != INT32_MAX) {
-        ppuCountCycle = INT32_MAX;
-        Ppu_CountEmphasis();
-    }
-    ppuDueCycle = INT32_MAX;
+    if (ppuDueCycle != INT32_MAX)
+        Ppu_TakeStepsBy(INT32_MAX - 1);
 }
 
 static void Ppu_RunDrawnLines(void)
