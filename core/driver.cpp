@@ -116,6 +116,7 @@ void Core_ClearGameHooks(void)
     StateRestoreHook = nullptr;
     PpuAddressHook = nullptr;
     LineIrqHook = nullptr;
+    LineIrqQuietHook = nullptr;
     LineEndHook = nullptr;
     if (ExpansionSoundHooks.Release)
         ExpansionSoundHooks.Release();

@@ -92,8 +92,8 @@ static int32_t fetchCheckTime;
 // after the last fetch charged its base cycles (cpuState.extraCycles is cpuTimestamp less
 // it), fastEndUnits is cpuTimestamp * 48 + cpuState.budget, constant for the slice
 // (cpuState.budget is it less cpuTimestamp * 48), and the slice runs while cpuTimestamp
-// is below fastEndCycle, the first cycle at which that budget is no longer above 0.
-// cpuState.budget and cpuState.extraCycles are stale until the slice ends, when they are
+// is below fastEndCycle, the first cycle at which that budget is no longer above 0 (or an
+// earlier one set by Cpu_EndSliceAt). cpuState.budget and cpuState.extraCycles are stale until the slice ends, when they are
 // worked out again; Cpu_Charge, called by DMA from handlers, still moves all three, and
 // only its move of cpuTimestamp counts.
 static int32_t fastFetchTime;
@@ -366,14 +366,12 @@ static CPU_INLINE bool Cpu_LoopUndisturbed(void)
 // the rounds may only take the room up to the moment due less that.
 static CPU_INLINE int32_t Cpu_QuietLoopCycles(int32_t least, int32_t trailing)
 {
-    int32_t budget = Cpu_FastBudget();
-    if (budget <= least * CPU_CYCLE_UNITS)
+    // The cycles that leave the budget above 0, (budget - 1) / 48 rounded down (the
+    // slice's end cycle says it without a division), or fewer when the slice ends early.
+    int32_t budgetCycles = fastEndCycle - 1 - cpuTimestamp;
+    if (budgetCycles < least)
         return 0;
     int32_t cycles = apuDueTime - (cpuTimestamp - trailing);
-    // (budget - 1) / 48 by a multiplication: this runs in nearly every slice of a game
-    // waiting for its next frame, and a division costs as much as the rest.
-    static_assert(CPU_CYCLE_UNITS == 48, "the reciprocal below is that of 48");
-    int32_t budgetCycles = int32_t((uint64_t(uint32_t(budget - 1)) * 0xAAAAAAABull) >> 37);
     return budgetCycles < cycles ? budgetCycles : cycles;
 }
 
@@ -641,17 +639,16 @@ static __attribute__((noinline)) void Cpu_RunFastFrom(uint16_t pc)
 {
     CpuState &c = cpuState;
     typedef Cpu_Modes<Cpu_FastAccess, Cpu_FastContext> Modes;
-    const int32_t endCycle = fastEndCycle;
     Cpu_FastContext r;
     Cpu_LoadContext(r);
     for (;;) {
         if (__builtin_expect(c.pendingInterrupts != 0, 0)) {
-            if (Modes::CheckInterrupts(r, pc) && r.time >= endCycle) {
+            if (Modes::CheckInterrupts(r, pc) && r.time >= fastEndCycle) {
                 c.pAtFetch = r.p;
                 break;
             }
         }
-        fastRunLimit = Cpu_InterruptMayCome(r.p) ? INT32_MIN : endCycle;
+        fastRunLimit = Cpu_InterruptMayCome(r.p) ? INT32_MIN : fastEndCycle;
         do {
             c.pAtFetch = r.p;
             cpuInstructionStart = r.time;
@@ -677,7 +674,7 @@ static __attribute__((noinline)) void Cpu_RunFastFrom(uint16_t pc)
             pc++;
             Cpu_Execute<Cpu_FastAccess>(r, opcode, pc);
         } while (r.time < fastRunLimit);
-        if (r.time >= endCycle)
+        if (r.time >= fastEndCycle)
             break;
     }
     Cpu_StoreContext(r);
@@ -733,6 +730,14 @@ bool Cpu_IdlesThrough(int32_t dots)
     int32_t endCycle = Cpu_EndCycle(endUnits);
     int32_t due = cpuTimestamp - c.extraCycles + Apu_QuietCycles();
     return endCycle + 7 <= due;
+}
+
+void Cpu_EndSliceAt(int32_t cycle)
+{
+    if (cycle < fastEndCycle) {
+        fastEndCycle = cycle;
+        fastRunLimit = INT32_MIN;            // the boundary after this instruction looks
+    }
 }
 
 int32_t Cpu_Budget(void)

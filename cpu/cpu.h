@@ -123,6 +123,11 @@ void Cpu_RunHooked(int32_t dots);
 // see anything the picture unit does during those dots, and the frame loop may join the
 // slice to the next one. Always false in the hooked loop.
 bool Cpu_IdlesThrough(int32_t dots);
+// From a handler during a slice of the fast loop (only there): the slice ends before the
+// first instruction that would start at or after `cycle`, when that comes before its own
+// end.
+// The budget left stays; the next Cpu_Run, of 0 dots if need be, runs it.
+void Cpu_EndSliceAt(int32_t cycle);
 
 // Once at core start-up: zero the state, build NZ_FLAG_TABLE, select the fast loop.
 void Cpu_Init(void);

@@ -152,6 +152,7 @@ void Mmc3_WriteBankRegister(uint32_t a, uint8_t v)
 
 void Mmc3_WriteIrqRegister(uint32_t a, uint8_t v)
 {
+    Ppu_BeforeClockWrite();
     switch (a & 0xE001) {
     case 0xC000:
         mmc3State.irqLatch = v;
@@ -169,6 +170,7 @@ void Mmc3_WriteIrqRegister(uint32_t a, uint8_t v)
     default:
         break;
     }
+    Ppu_AfterClockWrite();
 }
 
 // ---- IRQ counter -----------------------------------------------------------------------
@@ -191,6 +193,17 @@ void Mmc3_ClockIrqCounter(void)
 void Mmc3_LineIrq(void)
 {
     Mmc3_ClockIrqCounter();
+}
+
+// Whether the clock, made now, would leave the IRQ as it is. Only where the board's
+// $C000-$FFFF writes alone change the counter, and it is clocked once a line.
+static bool Mmc3_LineIrqQuiet(void)
+{
+    if (LineIrqHook != Mmc3_LineIrq)
+        return false;
+    const uint8_t old = mmc3State.irqCounter;
+    const uint8_t next = (old == 0 || mmc3State.irqReload) ? mmc3State.irqLatch : uint8_t(old - 1);
+    return old == 0 || next != 0 || !mmc3State.irqEnabled;
 }
 
 void Mmc3_LineIrqTwiceAt238(void)
@@ -369,6 +382,14 @@ void Mmc3_CreateChrRam(uint32_t size)
 
 // ---- Boards ----------------------------------------------------------------------------
 
+// The boards below change the counter through Mmc3_WriteIrqRegister alone: their clock
+// may wait for the processor while it cannot raise the IRQ.
+static void Mmc3_LetClockWait(void)
+{
+    if (LineIrqHook == Mmc3_LineIrq)
+        LineIrqQuietHook = Mmc3_LineIrqQuiet;
+}
+
 void Mmc3_InitStandardBoard(BoardRecord *record)
 {
     int wramKiB = 8;
@@ -381,6 +402,7 @@ void Mmc3_InitStandardBoard(BoardRecord *record)
         wramKiB = 0;
     }
     Mmc3_InitBoard(record, 512, 256, wramKiB, record->Battery);
+    Mmc3_LetClockWait();
     record->Power = Mmc3_PowerStandard;
     mmc3HeaderMirroring = record->Mirroring;
 }
@@ -389,34 +411,41 @@ void Mmc3_InitStandardBoard(BoardRecord *record)
 void Terom_Init(BoardRecord *record)
 {
     Mmc3_InitBoard(record, 32, 32, 0, 0);
+    Mmc3_LetClockWait();
 }
 
 void Tfrom_Init(BoardRecord *record)
 {
     Mmc3_InitBoard(record, 512, 64, 0, 0);
+    Mmc3_LetClockWait();
 }
 
 void Tgrom_Init(BoardRecord *record)
 {
     Mmc3_InitBoard(record, 512, 0, 0, 0);
+    Mmc3_LetClockWait();
 }
 
 void Tkrom_Init(BoardRecord *record)
 {
     Mmc3_InitBoard(record, 512, 256, 8, record->Battery);
+    Mmc3_LetClockWait();
 }
 
 void Tlrom_Init(BoardRecord *record)
 {
     Mmc3_InitBoard(record, 512, 256, 0, 0);
+    Mmc3_LetClockWait();
 }
 
 void Tsrom_Init(BoardRecord *record)
 {
     Mmc3_InitBoard(record, 512, 256, 8, 0);
+    Mmc3_LetClockWait();
 }
 
 void Hkrom_Init(BoardRecord *record)
 {
     Mmc3_InitBoard(record, 512, 512, 1, record->Battery);
+    Mmc3_LetClockWait();
 }

@@ -48,7 +48,7 @@ extern uint8_t PaletteRam[32];
 extern uint8_t SpriteRam[256];
 
 // Hook slots; each is null unless the loaded game's board or an input device needs it,
-// and is tested before every call. Core_ClearGameHooks clears the first three.
+// and is tested before every call. Core_ClearGameHooks clears the first four.
 //
 // Every address the PPU puts on its bus: the new address of a second $2006 write, the
 // address of a $2007 access (before and after a read, after a write), each background
@@ -61,6 +61,14 @@ extern void (*PpuAddressHook)(uint32_t address);
 // line), and at dot 256 of the pre-render line; not called while both pattern tables are
 // at $1000 with 8x8 sprites.
 extern void (*LineIrqHook)(void);
+// Set with LineIrqHook by a board whose scanline clock may wait for the processor like the
+// steps below (Ppu_TakeDueSteps): true while the clock, made now, could not raise the IRQ.
+// The board's writes that change what the clock will do call Ppu_BeforeClockWrite first
+// (a clock due by then goes before the write) and Ppu_AfterClockWrite after the change (a
+// waiting clock that may now raise the IRQ ends the processor's slice at its cycle).
+extern bool (*LineIrqQuietHook)(void);
+void Ppu_BeforeClockWrite(void);
+void Ppu_AfterClockWrite(void);
 // Once per rendered line at the line's end (dot 325), and on the pre-render line.
 extern void (*LineEndHook)(void);
 // After each background catch-up and at each line start (then with nulls and zeros):
@@ -151,10 +159,11 @@ void Ppu_CatchUp(void);
 void Ppu_CatchUpForRead(int status);
 void Ppu_DrawDeferred(void);
 // Steps of the frame loop left waiting for the processor instead of ending a slice there
-// (the horizontal reload of dot 262, the emphasis count of dot 0): each is due from the
-// first instruction fetched at or after its cycle, where the slice would have ended.
-// $2000, $2001, $2005, $2006 and $2007, whose effect the steps depend on or change, take
-// the due ones first; the frame loop takes the rest after the slice. ppuDueCycle is the
+// (the horizontal reload of dot 262, a quiet scanline clock of dot 266, the emphasis count
+// of dot 0): each is due from the first instruction fetched at or after its cycle, where
+// the slice would have ended. $2000, $2001, $2005, $2006 and $2007, whose effect the steps
+// depend on or change, take the due ones first, and so do the board's writes that change
+// what its clock does; the frame loop takes the rest after the slice. ppuDueCycle is the
 // earliest such cycle, INT32_MAX when nothing waits.
 extern int32_t ppuDueCycle;
 void Ppu_TakeDueSteps(void);

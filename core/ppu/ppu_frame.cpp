@@ -20,6 +20,7 @@
 
 void (*PpuAddressHook)(uint32_t address);
 void (*LineIrqHook)(void);
+bool (*LineIrqQuietHook)(void);
 void (*LineEndHook)(void);
 void (*InputLineHook)(uint8_t *line, uint8_t *spriteLine, int32_t lineStartTime,
                       int32_t pixelsDone);
@@ -162,7 +163,7 @@ static inline bool Ppu_CpuIdlesThrough(int32_t dots)
 }
 
 int32_t ppuDueCycle = INT32_MAX;
-static int32_t ppuReloadCycle = INT32_MAX, ppuCountCycle = INT32_MAX;
+static int32_t ppuReloadCycle = INT32_MAX, ppuClockCycle = INT32_MAX, ppuCountCycle = INT32_MAX;
 
 // Whether the frame loop may leave a step waiting: not on the literal paths, not in the
 // hooked loop (whose hooks may look at the registers at any instruction), and no board
@@ -193,18 +194,31 @@ static inline void Ppu_CountEmphasis(void)
     EmphasisLineCounts[ppuState.emphasisSeen & 7]++;
 }
 
+// Whether the line's scanline clock may wait too: the board says the clock cannot raise
+// the IRQ as things stand.
+static inline bool Ppu_LineClockQuiet(void)
+{
+    return LineIrqQuietHook && LineIrqQuietHook();
+}
+
 // The waiting steps due by cycle `by`, in their order.
-static void Ppu_TakeStepsBy(int32_t by)
+static inline __attribute__((always_inline)) void Ppu_TakeStepsBy(int32_t by)
 {
     if (ppuReloadCycle <= by) {
         ppuReloadCycle = INT32_MAX;
         Ppu_ReloadHorizontal();
     }
+    if (ppuClockCycle <= by) {
+        ppuClockCycle = INT32_MAX;
+        if (LineIrqHook)
+            LineIrqHook();
+    }
     if (ppuCountCycle <= by) {
         ppuCountCycle = INT32_MAX;
         Ppu_CountEmphasis();
     }
-    ppuDueCycle = ppuReloadCycle < ppuCountCycle ? ppuReloadCycle : ppuCountCycle;
+    int32_t due = ppuReloadCycle < ppuClockCycle ? ppuReloadCycle : ppuClockCycle;
+    ppuDueCycle = due < ppuCountCycle ? due : ppuCountCycle;
 }
 
 void Ppu_TakeDueSteps(void)
@@ -213,11 +227,49 @@ void Ppu_TakeDueSteps(void)
         Ppu_TakeStepsBy(cpuInstructionStart);
 }
 
+void Ppu_BeforeClockWrite(void)
+{
+    if (cpuInstructionStart >= ppuDueCycle)
+        Ppu_TakeDueSteps();
+}
+
+void Ppu_AfterClockWrite(void)
+{
+    if (ppuClockCycle != INT32_MAX && !Ppu_LineClockQuiet())
+        Cpu_EndSliceAt(ppuClockCycle);
+}
+
 // After the slice: a step no register access took is taken now, as at its dot.
 static inline void Ppu_TakeWaitingSteps(void)
 {
-    if (ppuDueCycle != INT32_MAX)
-        Ppu_TakeStepsBy(INT32_MAX - 1);
+    if (ppuDueCycle == INT32_MAX)
+        return;
+    ppuDueCycle = INT32_MAX;
+    if (ppuReloadCycle != INT32_MAX) {
+        ppuReloadCycle = INT32_MAX;
+        Ppu_ReloadHorizontal();
+    }
+    if (ppuClockCycle != INT32_MAX) {
+        ppuClockCycle = INT32_MAX;
+        if (LineIrqHook)
+            LineIrqHook();
+    }
+    if (ppuCountCycle != INT32_MAX) {
+        ppuCountCycle = INT32_MAX;
+        Ppu_CountEmphasis();
+    }
+}
+
+// A slice with the scanline clock waiting: a write that lets the clock raise the IRQ ends
+// the slice at the clock's cycle, which is then taken before the rest of the slice runs.
+static void Ppu_RunWithClockWaiting(int32_t dots)
+{
+    Cpu_Run(dots);
+    while (cpuState.budget > 0) {            // ended early
+        Ppu_TakeStepsBy(cpuTimestamp);
+        Cpu_Run(0);
+    }
+    Ppu_TakeWaitingSteps();
 }
 
 static void Ppu_RunDrawnLines(void)
@@ -234,9 +286,11 @@ static void Ppu_RunDrawnLines(void)
         if (Mmc5PpuLink.present && Ppu_RenderingOn())
             Mmc5_ClockScanline(line);
 
-        // While the processor only polls memory, nothing done at dots 256 and 262 can reach
-        // it: it runs to dot 325 in one slice, and they are done after it.
-        const bool whole = !Ppu_LineIrqWanted() && Ppu_CpuIdlesThrough(carried + 325);
+        // While the processor only polls memory, nothing done at dots 256, 262 and 266
+        // can reach it (when the scanline clock cannot raise the IRQ): it runs to dot 325
+        // in one slice, and they are done after it.
+        const bool whole = (!Ppu_LineIrqWanted() || Ppu_LineClockQuiet()) &&
+                           Ppu_CpuIdlesThrough(carried + 325);
         Cpu_Run(carried + (whole ? 325 : 256));  // dot 256 (325)
         carried = 0;
         Ppu_TakeWaitingSteps();
@@ -252,8 +306,13 @@ static void Ppu_RunDrawnLines(void)
             Ppu_EvaluateSprites(line);
 
         // Horizontal reload at dot 262; the scanline counters see A12 rise at dot 266.
-        // A reload left waiting is taken by the first register access that needs it.
-        if (Ppu_LineIrqWanted()) {
+        // A reload left waiting is taken by the first register access that needs it, and
+        // so is a clock that cannot raise the IRQ.
+        if (!whole && Ppu_LineIrqWanted() && Ppu_StepsMayWait() && Ppu_LineClockQuiet()) {
+            ppuDueCycle = ppuReloadCycle = Ppu_CycleAfter(6);
+            ppuClockCycle = Ppu_CycleAfter(10);
+            Ppu_RunWithClockWaiting(69);     // dot 325
+        } else if (!whole && Ppu_LineIrqWanted()) {
             if (Ppu_StepsMayWait()) {
                 ppuDueCycle = ppuReloadCycle = Ppu_CycleAfter(6);
                 Cpu_Run(10);

@@ -172,6 +172,58 @@ TEST(Timing, InterruptWithTooLittleBudgetStopsBeforeTheHandler)
     EXPECT_EQ(InternalRam[0x100 + uint8_t(cpuState.s + 3)], 0xA0);   // NMI pushed $A000
 }
 
+// A write handler that ends the slice early, as the picture unit's waiting scanline clock
+// does when a write lets it raise the IRQ.
+static int32_t endSliceCycle;
+static void Timing_EndSlice(uint32_t address, uint8_t value)
+{
+    (void)address;
+    (void)value;
+    Cpu_EndSliceAt(endSliceCycle);
+}
+
+TEST(Timing, ASliceEndedEarlyStopsAtTheFirstBoundaryAndKeepsItsBudget)
+{
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> code;
+        int32_t cycle;                       // asked for, from the slice's start at 0
+        int32_t stop;                        // where the slice ends
+    };
+    // STA $5020 (4 cycles) then NOPs (2 each): boundaries at 4, 6, 8 ... A polling loop
+    // (LDA $00 3, BEQ taken 3) from 4, in internal RAM, where its rounds are passed at
+    // once: boundaries 7, 10, 13 ...
+    const std::vector<uint8_t> nops = {0x8D, 0x20, 0x50};
+    const std::vector<uint8_t> polling = {0x8D, 0x20, 0x50, 0xA5, 0x00, 0xF0, 0xFC};
+    const Case cases[] = {
+        {"on a boundary", nops, 10, 10},
+        {"between boundaries", nops, 9, 10},
+        {"inside the writing instruction", nops, 2, 4},
+        {"after the slice's own end", nops, 40, 20},
+        {"in passed polling rounds", polling, 13, 13},
+        {"between polling rounds", polling, 14, 16},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Timing_Start(c.code);
+        if (c.code == polling) {
+            std::memcpy(InternalRam + 0x300, polling.data(), polling.size());
+            cpuState.pc = 0x0300;
+        }
+        Bus_MapWriter(0x5020, 0x5020, Timing_EndSlice);
+        endSliceCycle = c.cycle;
+        cpuTimestamp = 0;
+        cpuState.budget = 0;
+        Cpu_Run(60);                         // 20 cycles' budget
+        EXPECT_EQ(cpuTimestamp, c.stop);
+        EXPECT_EQ(cpuTimestamp * 48 + cpuState.budget, 60 * 16);
+        // The rest of the budget runs in the next call, to the slice's own end.
+        Cpu_Run(0);
+        EXPECT_EQ(cpuTimestamp, c.code == polling ? 22 : 20);
+        EXPECT_EQ(cpuTimestamp * 48 + cpuState.budget, 60 * 16);
+    }
+}
+
 TEST(Timing, NmiBeatsIrqAndOneShotIrqIsDroppedWhenMasked)
 {
     Timing_Start({0xEA, 0xEA, 0xEA, 0xEA});

@@ -2,9 +2,10 @@
 // picture unit's work of the joined dots afterwards. A board that watches the picture
 // unit's fetches may raise an IRQ from that work, so while one is installed the slices
 // stay as they are: the IRQ is taken at the same cycle as on the literal paths. The
-// horizontal reload and the line's emphasis count wait for the processor instead of
-// ending a slice: register accesses at every dot of the line see them as the literal
-// paths do.
+// horizontal reload, the line's emphasis count and a scanline clock that cannot raise the
+// IRQ wait for the processor instead of ending a slice: register accesses at every dot of
+// the line see them as the literal paths do, and so do IRQ writes on either side of the
+// clock.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -108,6 +109,33 @@ TEST(PpuIdle, RegisterAccessesAtEveryDotSeeTheWaitingStepsAsTheLiteralPathsDo)
         for (size_t frame = 0; frame < literal.size(); frame++)
             EXPECT_EQ(fast[frame], literal[frame]) << "frame " << frame;
     }
+}
+
+// The cycles of the IRQs over thirty frames, and the frames' pictures.
+std::vector<int64_t> Mmc3IrqWrites_Run(bool literal, std::vector<std::string> *pictures)
+{
+    TestRig_Start();
+    coreLiteralPaths = literal ? 1 : 0;
+    EXPECT_TRUE(TestRig_LoadImage(std::string(TOLV_FIXTURE_DIR) + "/ppu_mmc3_irq_writes.nes"));
+    Bus_MapReader(0x5000, 0x5000, IdleIrq_Probe);
+    irqTaken.clear();
+    for (int frame = 0; frame < 30; frame++) {
+        TestRig_RunFrames(1);
+        pictures->push_back(TestRig_FrameHash());
+    }
+    coreLiteralPaths = 0;
+    TestRig_Close();
+    return irqTaken;
+}
+
+TEST(PpuIdle, IrqWritesAroundAWaitingScanlineClockTakeTheIrqAtTheLiteralCycle)
+{
+    std::vector<std::string> literalPictures, fastPictures;
+    std::vector<int64_t> literal = Mmc3IrqWrites_Run(true, &literalPictures);
+    std::vector<int64_t> fast = Mmc3IrqWrites_Run(false, &fastPictures);
+    EXPECT_GE(literal.size(), 50u);   // about two a frame
+    EXPECT_EQ(fast, literal);
+    EXPECT_EQ(fastPictures, literalPictures);
 }
 
 } // namespace
