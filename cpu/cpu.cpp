@@ -4,6 +4,7 @@
 
 #include "core/apu/apu.h"
 #include "core/cart.h"
+#include "core/input/input.h"
 #include "cpu/opcodes.h"
 
 CpuState cpuState;
@@ -206,6 +207,10 @@ static CPU_INLINE void Cpu_LoadContext(Cpu_FastContext &r)
 // Handler calls, out of line: the instruction code stays small.
 static __attribute__((noinline)) uint8_t Cpu_CallReader(ReadHandler handler, uint32_t address)
 {
+    // The controller ports neither look at the sound unit nor change what falls due there:
+    // it is left where it is (a game may read them hundreds of times a frame).
+    if (handler == Input_ReadPort)
+        return Input_ReadPort(address);
     Cpu_SettleApu();
     uint8_t v = handler(address);
     Cpu_MeasureApuRoom();
