@@ -289,8 +289,8 @@ static void Ppu_RunDrawnLines(void)
         // While the processor only polls memory, nothing done at dots 256, 262 and 266
         // can reach it (when the scanline clock cannot raise the IRQ): it runs to dot 325
         // in one slice, and they are done after it.
-        const bool whole = (!Ppu_LineIrqWanted() || Ppu_LineClockQuiet()) &&
-                           Ppu_CpuIdlesThrough(carried + 325);
+        const bool whole = Ppu_CpuIdlesThrough(carried + 325) &&
+                           (!Ppu_LineIrqWanted() || Ppu_LineClockQuiet());
         Cpu_Run(carried + (whole ? 325 : 256));  // dot 256 (325)
         carried = 0;
         Ppu_TakeWaitingSteps();
