@@ -159,11 +159,14 @@ void Ppu_CatchUp(void);
 void Ppu_CatchUpForRead(int status);
 void Ppu_DrawDeferred(void);
 // Steps of the frame loop left waiting for the processor instead of ending a slice there
-// (the horizontal reload of dot 262, a quiet scanline clock of dot 266, the emphasis count
-// of dot 0): each is due from the first instruction fetched at or after its cycle, where
-// the slice would have ended. $2000, $2001, $2005, $2006 and $2007, whose effect the steps
-// depend on or change, take the due ones first, and so do the board's writes that change
-// what its clock does; the frame loop takes the rest after the slice. ppuDueCycle is the
+// (the emphasis count of dot 0, the line's work of dot 256 without a scanline counter, the
+// horizontal reload of dot 262, a quiet scanline clock of dot 266): each is due from the
+// first instruction fetched at or after its cycle, where the slice would have ended.
+// Every access whose effect the steps depend on or change takes the due ones first: the
+// $2000, $2001, $2004, $2005, $2006 and $2007 handlers, every catch-up (so every $2002 read
+// that can see the line's work, every character and nametable mapping change) and the
+// board's writes that change what its clock does; the frame loop takes the rest after the
+// slice. ppuDueCycle is the
 // earliest such cycle, INT32_MAX when nothing waits.
 extern int32_t ppuDueCycle;
 void Ppu_TakeDueSteps(void);

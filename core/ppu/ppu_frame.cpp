@@ -49,6 +49,9 @@ void Ppu_SetVideoSystem(int pal)
 
 void Ppu_CatchUp(void)
 {
+    // A waiting step due by now goes first (the line's work may be one).
+    if (cpuInstructionStart >= ppuDueCycle)
+        Ppu_TakeDueSteps();
     if (debugPeekActive || !ppuRender.output)
         return;
     uint32_t elapsed = (uint32_t)(cpuTimestamp * CPU_CYCLE_UNITS - ppuRender.lineStartTime);
@@ -163,7 +166,8 @@ static inline bool Ppu_CpuIdlesThrough(int32_t dots)
 }
 
 int32_t ppuDueCycle = INT32_MAX;
-static int32_t ppuReloadCycle = INT32_MAX, ppuClockCycle = INT32_MAX, ppuCountCycle = INT32_MAX;
+static int32_t ppuLineWorkCycle = INT32_MAX, ppuReloadCycle = INT32_MAX;
+static int32_t ppuClockCycle = INT32_MAX, ppuCountCycle = INT32_MAX;
 
 // Whether the frame loop may leave a step waiting: not on the literal paths, not in the
 // hooked loop (whose hooks may look at the registers at any instruction), and no board
@@ -172,6 +176,14 @@ static inline bool Ppu_StepsMayWait(void)
 {
     return !coreLiteralPaths && !Mmc5PpuLink.present && !PpuAddressHook &&
            Cpu_Run == Cpu_RunFast;
+}
+
+// Whether the work of dot 256 may wait as well: no scanline counter (the frame loop
+// decides at dot 256 whether its clock comes), no light gun following the drawing and no
+// picture unit viewer.
+static inline bool Ppu_LineWorkMayWait(void)
+{
+    return Ppu_StepsMayWait() && !LineIrqHook && !InputLineHook && !ppuViewVisible;
 }
 
 // The first cycle at which an instruction would start after the next Cpu_Run(dots): it
@@ -201,9 +213,34 @@ static inline bool Ppu_LineClockQuiet(void)
     return LineIrqQuietHook && LineIrqQuietHook();
 }
 
+// Dot 256: the rest of the line's background, the vertical increment, the sprite 0 hit
+// test, the finished line and the next line's sprites.
+static __attribute__((noinline, flatten)) void Ppu_LineWork(void)
+{
+    PpuRenderState &r = ppuRender;
+    Ppu_RenderBackground(272);
+    if (r.verticalPending) {
+        Ppu_IncrementVertical();
+        r.verticalPending = 0;
+    }
+    Ppu_CheckSprite0Hit(272);
+    r.output = nullptr;
+    Ppu_FinishLine();
+    if (Ppu_RenderingOn())
+        Ppu_EvaluateSprites(currentScanline);
+}
+
 // The waiting steps due by cycle `by`, in their order.
 static inline __attribute__((always_inline)) void Ppu_TakeStepsBy(int32_t by)
 {
+    if (ppuCountCycle <= by) {
+        ppuCountCycle = INT32_MAX;
+        Ppu_CountEmphasis();
+    }
+    if (ppuLineWorkCycle <= by) {
+        ppuLineWorkCycle = INT32_MAX;
+        Ppu_LineWork();
+    }
     if (ppuReloadCycle <= by) {
         ppuReloadCycle = INT32_MAX;
         Ppu_ReloadHorizontal();
@@ -213,11 +250,8 @@ static inline __attribute__((always_inline)) void Ppu_TakeStepsBy(int32_t by)
         if (LineIrqHook)
             LineIrqHook();
     }
-    if (ppuCountCycle <= by) {
-        ppuCountCycle = INT32_MAX;
-        Ppu_CountEmphasis();
-    }
-    int32_t due = ppuReloadCycle < ppuClockCycle ? ppuReloadCycle : ppuClockCycle;
+    int32_t due = ppuLineWorkCycle < ppuReloadCycle ? ppuLineWorkCycle : ppuReloadCycle;
+    due = due < ppuClockCycle ? due : ppuClockCycle;
     ppuDueCycle = due < ppuCountCycle ? due : ppuCountCycle;
 }
 
@@ -245,6 +279,14 @@ static inline void Ppu_TakeWaitingSteps(void)
     if (ppuDueCycle == INT32_MAX)
         return;
     ppuDueCycle = INT32_MAX;
+    if (ppuCountCycle != INT32_MAX) {
+        ppuCountCycle = INT32_MAX;
+        Ppu_CountEmphasis();
+    }
+    if (ppuLineWorkCycle != INT32_MAX) {
+        ppuLineWorkCycle = INT32_MAX;
+        Ppu_LineWork();
+    }
     if (ppuReloadCycle != INT32_MAX) {
         ppuReloadCycle = INT32_MAX;
         Ppu_ReloadHorizontal();
@@ -253,10 +295,6 @@ static inline void Ppu_TakeWaitingSteps(void)
         ppuClockCycle = INT32_MAX;
         if (LineIrqHook)
             LineIrqHook();
-    }
-    if (ppuCountCycle != INT32_MAX) {
-        ppuCountCycle = INT32_MAX;
-        Ppu_CountEmphasis();
     }
 }
 
@@ -272,9 +310,50 @@ static void Ppu_RunWithClockWaiting(int32_t dots)
     Ppu_TakeWaitingSteps();
 }
 
+// From dot 256 to dot 325, the line's work done: the horizontal reload at dot 262; the
+// scanline counters see A12 rise at dot 266. A reload left waiting is taken by the first
+// register access that needs it, and so is a clock that cannot raise the IRQ.
+static inline __attribute__((always_inline)) void Ppu_FinishLineEnd(bool whole)
+{
+    if (!whole && Ppu_LineIrqWanted() && Ppu_StepsMayWait() && Ppu_LineClockQuiet()) {
+        ppuDueCycle = ppuReloadCycle = Ppu_CycleAfter(6);
+        ppuClockCycle = Ppu_CycleAfter(10);
+        Ppu_RunWithClockWaiting(69);     // dot 325
+    } else if (!whole && Ppu_LineIrqWanted()) {
+        if (Ppu_StepsMayWait()) {
+            ppuDueCycle = ppuReloadCycle = Ppu_CycleAfter(6);
+            Cpu_Run(10);
+            Ppu_TakeWaitingSteps();
+        } else {
+            Cpu_Run(6);
+            Ppu_ReloadHorizontal();
+            Cpu_Run(4);
+        }
+        if (LineIrqHook)
+            LineIrqHook();
+        Cpu_Run(59);                     // dot 325
+    } else if (!whole && Ppu_StepsMayWait()) {
+        ppuDueCycle = ppuReloadCycle = Ppu_CycleAfter(6);
+        Cpu_Run(69);                     // dot 325
+        Ppu_TakeWaitingSteps();
+        if (Ppu_LineIrqWanted())
+            LineIrqHook();
+    } else {
+        // Likewise the reload, when the processor polls memory up to it.
+        bool joined = whole || Ppu_CpuIdlesThrough(6);
+        if (!joined)
+            Cpu_Run(6);
+        Ppu_ReloadHorizontal();
+        if (!whole)
+            Cpu_Run(joined ? 69 : 63);   // dot 325
+        // A hook installed during the line still gets this line's call.
+        if (Ppu_LineIrqWanted())
+            LineIrqHook();
+    }
+}
+
 static void Ppu_RunDrawnLines(void)
 {
-    PpuRenderState &r = ppuRender;
     currentScanline = 0;
     ppuState.emphasisSeen = ppuState.mask >> 5;
     int32_t carried = 0;                     // the last line's end, joined to the next slice
@@ -291,57 +370,23 @@ static void Ppu_RunDrawnLines(void)
         // in one slice, and they are done after it.
         const bool whole = Ppu_CpuIdlesThrough(carried + 325) &&
                            (!Ppu_LineIrqWanted() || Ppu_LineClockQuiet());
-        Cpu_Run(carried + (whole ? 325 : 256));  // dot 256 (325)
-        carried = 0;
-        Ppu_TakeWaitingSteps();
-        Ppu_RenderBackground(272);
-        if (r.verticalPending) {
-            Ppu_IncrementVertical();
-            r.verticalPending = 0;
-        }
-        Ppu_CheckSprite0Hit(272);
-        r.output = nullptr;
-        Ppu_FinishLine();
-        if (Ppu_RenderingOn())
-            Ppu_EvaluateSprites(line);
-
-        // Horizontal reload at dot 262; the scanline counters see A12 rise at dot 266.
-        // A reload left waiting is taken by the first register access that needs it, and
-        // so is a clock that cannot raise the IRQ.
-        if (!whole && Ppu_LineIrqWanted() && Ppu_StepsMayWait() && Ppu_LineClockQuiet()) {
-            ppuDueCycle = ppuReloadCycle = Ppu_CycleAfter(6);
-            ppuClockCycle = Ppu_CycleAfter(10);
-            Ppu_RunWithClockWaiting(69);     // dot 325
-        } else if (!whole && Ppu_LineIrqWanted()) {
-            if (Ppu_StepsMayWait()) {
-                ppuDueCycle = ppuReloadCycle = Ppu_CycleAfter(6);
-                Cpu_Run(10);
-                Ppu_TakeWaitingSteps();
-            } else {
-                Cpu_Run(6);
-                Ppu_ReloadHorizontal();
-                Cpu_Run(4);
-            }
-            if (LineIrqHook)
-                LineIrqHook();
-            Cpu_Run(59);                     // dot 325
-        } else if (!whole && Ppu_StepsMayWait()) {
-            ppuDueCycle = ppuReloadCycle = Ppu_CycleAfter(6);
-            Cpu_Run(69);                     // dot 325
+        if (!whole && Ppu_LineWorkMayWait()) {
+            // Otherwise the work of dot 256 and the horizontal reload of dot 262 may wait
+            // for the processor too, without a scanline counter: the line runs to dot 325
+            // in one slice.
+            ppuLineWorkCycle = Ppu_CycleAfter(carried + 256);
+            ppuReloadCycle = Ppu_CycleAfter(carried + 262);
+            if (ppuLineWorkCycle < ppuDueCycle)
+                ppuDueCycle = ppuLineWorkCycle;
+            Cpu_Run(carried + 325);          // dot 325
+            carried = 0;
             Ppu_TakeWaitingSteps();
-            if (Ppu_LineIrqWanted())
-                LineIrqHook();
         } else {
-            // Likewise the reload, when the processor polls memory up to it.
-            bool joined = whole || Ppu_CpuIdlesThrough(6);
-            if (!joined)
-                Cpu_Run(6);
-            Ppu_ReloadHorizontal();
-            if (!whole)
-                Cpu_Run(joined ? 69 : 63);   // dot 325
-            // A hook installed during the line still gets this line's call.
-            if (Ppu_LineIrqWanted())
-                LineIrqHook();
+            Cpu_Run(carried + (whole ? 325 : 256));  // dot 256 (325)
+            carried = 0;
+            Ppu_TakeWaitingSteps();
+            Ppu_LineWork();
+            Ppu_FinishLineEnd(whole);
         }
 
         if (ppuState.mask & 0x10)

@@ -180,6 +180,7 @@ void Ppu_WriteOamAddr(uint32_t a, uint8_t v)
 void Ppu_WriteOamData(uint32_t a, uint8_t v)
 {
     (void)a;
+    Ppu_StepsDue();
     ppuState.ioLatch = v;
     if (ppuState.oamWriteCounter <= 7)
         SpriteRam[ppuState.oamWriteCounter] = v;

@@ -687,6 +687,19 @@ static inline const uint8_t *Ppu_LineAttributes(const uint8_t *page, uint32_t v0
     return page + 0x3C0 + ((v0 >> 4) & 0x38);
 }
 
+// Whether the 8 x words bytes at a and b are the same, compared word by word in line.
+template <int Words> static inline bool Ppu_SameWords(const uint8_t *a, const uint8_t *b)
+{
+    uint64_t differ = 0;
+    for (int i = 0; i < Words; i++) {
+        uint64_t x, y;
+        memcpy(&x, a + 8 * i, 8);
+        memcpy(&y, b + 8 * i, 8);
+        differ |= x ^ y;
+    }
+    return differ == 0;
+}
+
 // Whether m holds the line about to be drawn as it is now.
 static inline bool Ppu_LineHeld(const PpuLineMemory &m, uint32_t v0, uint8_t *const *patterns,
                                 uint32_t half)
@@ -694,14 +707,14 @@ static inline bool Ppu_LineHeld(const PpuLineMemory &m, uint32_t v0, uint8_t *co
     if (!m.valid || m.v0 != v0 || m.fineX != (ppuState.fineX & 7) ||
         m.patterns[0] != patterns[half] || m.patterns[1] != patterns[half + 1] ||
         m.patterns[2] != patterns[half + 2] || m.patterns[3] != patterns[half + 3] ||
-        m.patternSerial != ppuPatternSerial || memcmp(m.palette, quadPalette, 16) != 0)
+        m.patternSerial != ppuPatternSerial || !Ppu_SameWords<2>(m.palette, quadPalette))
         return false;
     const uint8_t *pageA = NametableMap[(v0 >> 10) & 3];
     const uint8_t *pageB = NametableMap[((v0 >> 10) & 3) ^ 1];
-    return memcmp(m.names[0], Ppu_LineNames(pageA, v0), 32) == 0 &&
-           memcmp(m.names[1], Ppu_LineNames(pageB, v0), 32) == 0 &&
-           memcmp(m.attributes[0], Ppu_LineAttributes(pageA, v0), 8) == 0 &&
-           memcmp(m.attributes[1], Ppu_LineAttributes(pageB, v0), 8) == 0;
+    return Ppu_SameWords<4>(m.names[0], Ppu_LineNames(pageA, v0)) &&
+           Ppu_SameWords<4>(m.names[1], Ppu_LineNames(pageB, v0)) &&
+           Ppu_SameWords<1>(m.attributes[0], Ppu_LineAttributes(pageA, v0)) &&
+           Ppu_SameWords<1>(m.attributes[1], Ppu_LineAttributes(pageB, v0));
 }
 
 // The memory holding the line about to be drawn (same set), or the one to draw it into:

@@ -79,7 +79,7 @@ void HblankWrites_LineEnd(void)
                           sizeof EmphasisLineCounts);
 }
 
-// Every frame's picture hash, emphasis counts and the address left after it.
+// Every frame's picture hash, emphasis counts, the address left after it and RAM.
 std::vector<std::string> HblankWrites_Run(const std::string &fixture, bool literal)
 {
     TestRig_Start();
@@ -91,7 +91,8 @@ std::vector<std::string> HblankWrites_Run(const std::string &fixture, bool liter
         emphasisCounts.clear();
         TestRig_RunFrames(1);
         frames.push_back(TestRig_FrameHash() + emphasisCounts +
-                         std::to_string(ppuState.vramAddr));
+                         std::to_string(ppuState.vramAddr) +
+                         std::string(reinterpret_cast<const char *>(InternalRam), 0x800));
     }
     LineEndHook = nullptr;
     coreLiteralPaths = 0;
@@ -101,7 +102,8 @@ std::vector<std::string> HblankWrites_Run(const std::string &fixture, bool liter
 
 TEST(PpuIdle, RegisterAccessesAtEveryDotSeeTheWaitingStepsAsTheLiteralPathsDo)
 {
-    for (const char *fixture : {"ppu_hblank_writes", "ppu_hblank_writes_mmc3"}) {
+    for (const char *fixture :
+         {"ppu_hblank_writes", "ppu_hblank_writes_mmc3", "ppu_hblank_sprites"}) {
         SCOPED_TRACE(fixture);
         std::vector<std::string> literal = HblankWrites_Run(fixture, true);
         std::vector<std::string> fast = HblankWrites_Run(fixture, false);
