@@ -168,6 +168,9 @@ static inline bool Ppu_CpuIdlesThrough(int32_t dots)
 int32_t ppuDueCycle = INT32_MAX;
 static int32_t ppuLineWorkCycle = INT32_MAX, ppuReloadCycle = INT32_MAX;
 static int32_t ppuClockCycle = INT32_MAX, ppuCountCycle = INT32_MAX;
+// The waiting clock is the line's only when the line's work, waiting before it, finds the
+// counters clocked (Ppu_LineIrqWanted at dot 256); ppuClockWanted is what it found.
+static bool ppuClockUndecided, ppuClockWanted;
 
 // Whether the frame loop may leave a step waiting: not on the literal paths, not in the
 // hooked loop (whose hooks may look at the registers at any instruction), and no board
@@ -178,12 +181,20 @@ static inline bool Ppu_StepsMayWait(void)
            Cpu_Run == Cpu_RunFast;
 }
 
-// Whether the work of dot 256 may wait as well: no scanline counter (the frame loop
-// decides at dot 256 whether its clock comes), no light gun following the drawing and no
-// picture unit viewer.
+// Whether the line's scanline clock may wait too: the board says the clock cannot raise
+// the IRQ as things stand.
+static inline bool Ppu_LineClockQuiet(void)
+{
+    return LineIrqQuietHook && LineIrqQuietHook();
+}
+
+// Whether the work of dot 256 may wait as well: no scanline counter, or one whose clock
+// cannot raise the IRQ as things stand; no light gun following the drawing and no picture
+// unit viewer.
 static inline bool Ppu_LineWorkMayWait(void)
 {
-    return Ppu_StepsMayWait() && !LineIrqHook && !InputLineHook && !ppuViewVisible;
+    return Ppu_StepsMayWait() && !InputLineHook && !ppuViewVisible &&
+           (!LineIrqHook || Ppu_LineClockQuiet());
 }
 
 // The first cycle at which an instruction would start after the next Cpu_Run(dots): it
@@ -206,13 +217,6 @@ static inline void Ppu_CountEmphasis(void)
     EmphasisLineCounts[ppuState.emphasisSeen & 7]++;
 }
 
-// Whether the line's scanline clock may wait too: the board says the clock cannot raise
-// the IRQ as things stand.
-static inline bool Ppu_LineClockQuiet(void)
-{
-    return LineIrqQuietHook && LineIrqQuietHook();
-}
-
 // Dot 256: the rest of the line's background, the vertical increment, the sprite 0 hit
 // test, the finished line and the next line's sprites.
 static __attribute__((noinline, flatten)) void Ppu_LineWork(void)
@@ -228,6 +232,12 @@ static __attribute__((noinline, flatten)) void Ppu_LineWork(void)
     Ppu_FinishLine();
     if (Ppu_RenderingOn())
         Ppu_EvaluateSprites(currentScanline);
+    if (ppuClockUndecided) {
+        ppuClockUndecided = false;
+        ppuClockWanted = Ppu_LineIrqWanted();
+        if (!ppuClockWanted)
+            ppuClockCycle = INT32_MAX;
+    }
 }
 
 // The waiting steps due by cycle `by`, in their order.
@@ -255,6 +265,7 @@ static inline __attribute__((always_inline)) void Ppu_TakeStepsBy(int32_t by)
     ppuDueCycle = due < ppuCountCycle ? due : ppuCountCycle;
 }
 
+
 void Ppu_TakeDueSteps(void)
 {
     if (!debugPeekActive)
@@ -267,6 +278,8 @@ void Ppu_BeforeClockWrite(void)
         Ppu_TakeDueSteps();
 }
 
+// A waiting clock that may now raise the IRQ ends the processor's slice at its cycle
+// (where the line's work, due before it, decides first whether it comes).
 void Ppu_AfterClockWrite(void)
 {
     if (ppuClockCycle != INT32_MAX && !Ppu_LineClockQuiet())
@@ -371,16 +384,26 @@ static void Ppu_RunDrawnLines(void)
         const bool whole = Ppu_CpuIdlesThrough(carried + 325) &&
                            (!Ppu_LineIrqWanted() || Ppu_LineClockQuiet());
         if (!whole && Ppu_LineWorkMayWait()) {
-            // Otherwise the work of dot 256 and the horizontal reload of dot 262 may wait
-            // for the processor too, without a scanline counter: the line runs to dot 325
-            // in one slice.
+            // Otherwise the work of dot 256, the horizontal reload of dot 262 and a clock
+            // of dot 266 that cannot raise the IRQ may wait for the processor too: the
+            // line runs to dot 325 in one slice.
             ppuLineWorkCycle = Ppu_CycleAfter(carried + 256);
             ppuReloadCycle = Ppu_CycleAfter(carried + 262);
             if (ppuLineWorkCycle < ppuDueCycle)
                 ppuDueCycle = ppuLineWorkCycle;
-            Cpu_Run(carried + 325);          // dot 325
+            if (LineIrqHook) {
+                // The clock of dot 266, if the line's work finds the counters clocked.
+                ppuClockCycle = Ppu_CycleAfter(carried + 266);
+                ppuClockUndecided = true;
+                Ppu_RunWithClockWaiting(carried + 325);  // dot 325
+                // Counters not clocked at dot 256 see the line's end when they are now.
+                if (!ppuClockWanted && Ppu_LineIrqWanted())
+                    LineIrqHook();
+            } else {
+                Cpu_Run(carried + 325);      // dot 325
+                Ppu_TakeWaitingSteps();
+            }
             carried = 0;
-            Ppu_TakeWaitingSteps();
         } else {
             Cpu_Run(carried + (whole ? 325 : 256));  // dot 256 (325)
             carried = 0;

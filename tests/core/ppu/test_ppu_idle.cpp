@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/test_rig.h"
+#include "boards/nintendo/mmc3.h"
 #include "core/driver.h"
 #include "core/ppu/ppu.h"
 #include "cpu/bus.h"
@@ -113,18 +114,28 @@ TEST(PpuIdle, RegisterAccessesAtEveryDotSeeTheWaitingStepsAsTheLiteralPathsDo)
     }
 }
 
-// The cycles of the IRQs over thirty frames, and the frames' pictures.
+// The scanline counter as every line ends.
+std::string counterAtLineEnds;
+void Mmc3IrqWrites_LineEnd(void)
+{
+    counterAtLineEnds.push_back(char(mmc3State.irqCounter));
+}
+
+// The cycles of the IRQs over thirty frames, and the frames' pictures and counters.
 std::vector<int64_t> Mmc3IrqWrites_Run(bool literal, std::vector<std::string> *pictures)
 {
     TestRig_Start();
     coreLiteralPaths = literal ? 1 : 0;
     EXPECT_TRUE(TestRig_LoadImage(std::string(TOLV_FIXTURE_DIR) + "/ppu_mmc3_irq_writes.nes"));
     Bus_MapReader(0x5000, 0x5000, IdleIrq_Probe);
+    LineEndHook = Mmc3IrqWrites_LineEnd;
     irqTaken.clear();
     for (int frame = 0; frame < 30; frame++) {
+        counterAtLineEnds.clear();
         TestRig_RunFrames(1);
-        pictures->push_back(TestRig_FrameHash());
+        pictures->push_back(TestRig_FrameHash() + counterAtLineEnds);
     }
+    LineEndHook = nullptr;
     coreLiteralPaths = 0;
     TestRig_Close();
     return irqTaken;
