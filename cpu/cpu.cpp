@@ -66,6 +66,12 @@ StateEntry CpuTimingStateEntries[] = {
 
 static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra);
 static void Cpu_PassJumpRounds(uint32_t address);
+static void Cpu_PassWaitRounds(uint32_t start, uint32_t branchEnd, int32_t extra);
+// Branches found not to close a wait loop (see Cpu_PassWaitRounds), by the end of the
+// branch, while the bus map is as it was then: rejected in line, before anything is stored.
+static constexpr uint32_t NOT_WAITING_WAYS = 64;
+static uint32_t notWaitingEnd[NOT_WAITING_WAYS];
+static uint32_t notWaitingGeneration[NOT_WAITING_WAYS];
 
 // A register set for working out what an instruction would do, without touching cpuState.
 struct Cpu_FastRegisters {
@@ -314,6 +320,16 @@ struct Cpu_FastAccess {
     {
         Cpu_StoreContext(r);
         Cpu_PassJumpRounds(address);
+        Cpu_TakeBackContext(r);
+    }
+    static CPU_INLINE void WaitLoop(Cpu_FastContext &r, uint32_t start, uint32_t branchEnd,
+                                    int32_t extra)
+    {
+        const uint32_t way = branchEnd & (NOT_WAITING_WAYS - 1);
+        if (notWaitingEnd[way] == branchEnd && notWaitingGeneration[way] == busMapGeneration)
+            return;
+        Cpu_StoreContext(r);
+        Cpu_PassWaitRounds(start, branchEnd, extra);
         Cpu_TakeBackContext(r);
     }
     static CPU_INLINE void Charge(Cpu_FastContext &r, int32_t cycles)
@@ -633,6 +649,195 @@ static void Cpu_PassJumpRounds(uint32_t address)
         jumpLoopAddress = address & 0xFFFF;
         jumpLoopGeneration = busMapGeneration;
     }
+}
+
+// Wait loops. A game written in a high-level language often waits for its next frame in a
+// loop of a few instructions that calls a subroutine reading a counter the NMI handler
+// moves ("while (frame == last)"). A loop closed by a taken branch back over at most 22
+// bytes repeats itself exactly when one round, worked out from the present registers,
+// comes back to the branch with the same registers and flags, every instruction is a load,
+// compare, bit test, transfer, immediate logic operation, no-op, not-taken branch or a
+// JSR/RTS pair within the round, every byte read is plain memory (the stack bytes that JSR
+// writes already hold what it writes, as after the round before), and all its code is
+// read-only cartridge memory: the same reads of unchanged bytes, the same cycles, the same
+// data-bus byte at the end (the branch's offset). Such rounds are passed at once, as the
+// polling loops above.
+struct Cpu_WaitLoop {
+    uint32_t start = 0x10000;
+    uint32_t branchEnd = 0x10000;
+    uint32_t generation = 0;
+    int32_t round = 0;
+    uint32_t roundReciprocal = 0;
+    uint8_t a = 0, x = 0, y = 0, s = 0, p = 0;
+    int readCount = 0;
+    uint16_t readAddress[8] = {};
+    uint8_t readValue[8] = {};
+};
+static Cpu_WaitLoop waitLoop;
+
+static void Cpu_NotWaitingLoop(uint32_t branchEnd)
+{
+    const uint32_t way = branchEnd & (NOT_WAITING_WAYS - 1);
+    notWaitingEnd[way] = branchEnd;
+    notWaitingGeneration[way] = busMapGeneration;
+}
+
+static bool Cpu_WaitLoopHolds(const Cpu_WaitLoop &loop)
+{
+    const CpuState &c = cpuState;
+    if (loop.generation != busMapGeneration || c.a != loop.a || c.x != loop.x ||
+        c.y != loop.y || c.s != loop.s || c.p != loop.p)
+        return false;
+    for (int i = 0; i < loop.readCount; i++) {
+        uint8_t m;
+        if (!Cpu_PeekPlain(loop.readAddress[i], &m) || m != loop.readValue[i])
+            return false;
+    }
+    return true;
+}
+
+// One round from start, on a copy of the registers; false when it is not a wait loop's
+// (notWaiting: for a reason that stays while the bus map does).
+static bool Cpu_WorkOutWaitRound(uint32_t start, uint32_t branchEnd, int32_t extra,
+                                 Cpu_WaitLoop &loop, bool &notWaiting)
+{
+    const CpuState &c = cpuState;
+    Cpu_FastRegisters r = {c.a, c.x, c.y, c.s, c.p};
+    uint32_t pc = start;
+    int32_t cycles = 0;
+    loop.readCount = 0;
+    notWaiting = true;
+    auto code = [](uint32_t address, uint8_t *value) {
+        return Cpu_ReadOnlyCartCode(address) && Cpu_PeekPlain(address, value);
+    };
+    auto read = [&](uint32_t address, uint8_t *value) {
+        if (loop.readCount == 8 || !Cpu_PeekPlain(address, value))
+            return false;
+        loop.readAddress[loop.readCount] = uint16_t(address);
+        loop.readValue[loop.readCount++] = *value;
+        return true;
+    };
+    for (int n = 0; n < 24; n++) {
+        uint8_t opcode, low = 0, high = 0, m = 0;
+        if (!code(pc, &opcode))
+            return false;
+        cycles += CPU_CYCLE_TABLE[opcode];
+        const uint32_t modes = opcode & 0x1F;
+        // Operand bytes: immediate and zero page one, absolute two, JSR two.
+        bool two = opcode == 0x20 || modes == 0x0C || modes == 0x0D || modes == 0x0E;
+        bool one = !two && (modes == 0x00 || modes == 0x02 || modes == 0x04 || modes == 0x05 ||
+                            modes == 0x06 || modes == 0x09 || modes == 0x10);
+        if (opcode == 0x60 || opcode == 0xAA || opcode == 0xA8 || opcode == 0x8A ||
+            opcode == 0x98 || opcode == 0xEA)
+            one = two = false;
+        if ((one || two) && !code(pc + 1, &low))
+            return false;
+        if (two && !code(pc + 2, &high))
+            return false;
+        const uint32_t address = low | (uint32_t(high) << 8);
+        const uint32_t next = (pc + 1 + (one ? 1 : 0) + (two ? 2 : 0)) & 0xFFFF;
+        switch (opcode) {
+        case 0xA9: Op_Lda(r, low); break;
+        case 0xA2: Op_Ldx(r, low); break;
+        case 0xA0: Op_Ldy(r, low); break;
+        case 0xC9: Op_Cmp(r, low); break;
+        case 0xE0: Op_Compare(r, r.x, low); break;
+        case 0xC0: Op_Compare(r, r.y, low); break;
+        case 0x29: Op_And(r, low); break;
+        case 0x09: Op_Ora(r, low); break;
+        case 0x49: Op_Eor(r, low); break;
+        case 0xAA: r.x = r.a; Cpu_SetNz(r, r.x); break;
+        case 0xA8: r.y = r.a; Cpu_SetNz(r, r.y); break;
+        case 0x8A: r.a = r.x; Cpu_SetNz(r, r.a); break;
+        case 0x98: r.a = r.y; Cpu_SetNz(r, r.a); break;
+        case 0xEA: break;
+        case 0xA5: case 0xAD: case 0xA6: case 0xAE: case 0xA4: case 0xAC:
+        case 0xC5: case 0xCD: case 0xE4: case 0xEC: case 0xC4: case 0xCC:
+        case 0x24: case 0x2C:
+            if (!read(address, &m))
+                return false;                  // a register, open bus or too many reads
+            switch (opcode) {
+            case 0xA5: case 0xAD: Op_Lda(r, m); break;
+            case 0xA6: case 0xAE: Op_Ldx(r, m); break;
+            case 0xA4: case 0xAC: Op_Ldy(r, m); break;
+            case 0xC5: case 0xCD: Op_Cmp(r, m); break;
+            case 0xE4: case 0xEC: Op_Compare(r, r.x, m); break;
+            case 0xC4: case 0xCC: Op_Compare(r, r.y, m); break;
+            default: Op_Bit(r, m); break;
+            }
+            break;
+        case 0x20: {                                        // JSR: the bytes already there
+            const uint32_t back = (pc + 2) & 0xFFFF;
+            if (InternalRam[0x100 | r.s] != uint8_t(back >> 8) ||
+                InternalRam[0x100 | uint8_t(r.s - 1)] != uint8_t(back))
+                return notWaiting = false;
+            r.s = uint8_t(r.s - 2);
+            pc = address;
+            continue;
+        }
+        case 0x60: {                                        // RTS
+            uint32_t back = InternalRam[0x100 | uint8_t(r.s + 1)] |
+                            (uint32_t(InternalRam[0x100 | uint8_t(r.s + 2)]) << 8);
+            r.s = uint8_t(r.s + 2);
+            pc = (back + 1) & 0xFFFF;
+            continue;
+        }
+        case 0x10: case 0x30: case 0x50: case 0x70:
+        case 0x90: case 0xB0: case 0xD0: case 0xF0: {
+            static const uint8_t FlagOf[4] = {FLAG_N, FLAG_V, FLAG_C, FLAG_Z};
+            bool taken = ((r.p & FlagOf[opcode >> 6]) != 0) == ((opcode & 0x20) != 0);
+            if (!taken) {
+                pc = next;
+                continue;
+            }
+            if (next != (branchEnd & 0xFFFF) || ((next + int8_t(low)) & 0xFFFF) != (start & 0xFFFF))
+                return false;                               // not the branch closing the loop
+            if (r.a != c.a || r.x != c.x || r.y != c.y || r.s != c.s || r.p != c.p)
+                return notWaiting = false;                  // the registers move
+            loop.round = cycles + extra;
+            return true;
+        }
+        default:
+            return false;
+        }
+        pc = next;
+    }
+    return false;
+}
+
+static void Cpu_PassWaitRounds(uint32_t start, uint32_t branchEnd, int32_t extra)
+{
+    start &= 0xFFFF;
+    branchEnd &= 0xFFFF;
+    if (!Cpu_ReadOnlyCartCode(start) || !Cpu_ReadOnlyCartCode(branchEnd - 1))
+        return Cpu_NotWaitingLoop(branchEnd);  // code in RAM (or the branch's) may change
+    int32_t cycles = Cpu_LoopCycles(12, extra);
+    if (cycles < 12)
+        return;
+    Cpu_WaitLoop &loop = waitLoop;
+    if (start != loop.start || branchEnd != loop.branchEnd || !Cpu_WaitLoopHolds(loop)) {
+        Cpu_WaitLoop found;
+        bool notWaiting;
+        if (!Cpu_WorkOutWaitRound(start, branchEnd, extra, found, notWaiting)) {
+            if (notWaiting)
+                Cpu_NotWaitingLoop(branchEnd);
+            loop.start = 0x10000;
+            return;
+        }
+        const CpuState &c = cpuState;
+        loop = found;
+        loop.start = start;
+        loop.branchEnd = branchEnd;
+        loop.generation = busMapGeneration;
+        loop.roundReciprocal = Cpu_Reciprocal(loop.round);
+        loop.a = c.a;
+        loop.x = c.x;
+        loop.y = c.y;
+        loop.s = c.s;
+        loop.p = c.p;
+    }
+    if (cycles >= loop.round)
+        Cpu_PassRoundsBy(cycles, loop.round, loop.roundReciprocal, extra);
 }
 
 // The program counter is a local too, stored when the slice ends (nothing reached from

@@ -11,6 +11,8 @@
 //   TightLoop(r, start, branchEnd, extra)        a taken branch back to the instruction
 //                                                right before it (may pass whole rounds)
 //   JumpLoop(r, address)                         a jump onto itself (the same)
+//   WaitLoop(r, start, branchEnd, extra)         a taken branch back over a few more
+//                                                instructions (the same)
 //   Charge(r, cycles)                            cycles taken by the instruction itself
 //                                                (a page crossing, a taken branch, an
 //                                                interrupt entry, a jam)
@@ -340,9 +342,12 @@ template <class Access, class R> struct Cpu_Modes {
         uint16_t target = uint16_t(pc + offset);
         int32_t extra = ((target ^ pc) & 0xFF00) ? 2 : 1;
         Access::Charge(r, extra);
-        // A branch back over one 2- or 3-byte instruction may close a polling loop.
+        // A branch back over one 2- or 3-byte instruction may close a polling loop, one
+        // back over a few more a loop waiting through a subroutine.
         if (__builtin_expect(uint32_t(offset + 5) <= 1u, 0))
             Access::TightLoop(r, target, pc, extra);
+        else if (__builtin_expect(uint32_t(offset + 24) <= 18u, 0))
+            Access::WaitLoop(r, target, pc, extra);
         pc = target;
     }
 

@@ -61,6 +61,10 @@ struct Cpu_HookedAccess {
         (void)r;
         (void)address;
     }
+    static CPU_INLINE void WaitLoop(CpuState &r, uint32_t start, uint32_t branchEnd, int32_t extra)
+    {
+        TightLoop(r, start, branchEnd, extra);
+    }
     static CPU_INLINE void Charge(CpuState &r, int32_t cycles)
     {
         (void)r;

@@ -29,11 +29,12 @@ struct PollingFrame {
     bool operator==(const PollingFrame &) const = default;
 };
 
-static std::vector<PollingFrame> Polling_Run(bool hooked, int frames)
+static std::vector<PollingFrame> Polling_Run(bool hooked, int frames,
+                                             const char *fixture = "cpu_polling")
 {
     std::vector<PollingFrame> seen;
     TestRig_Start();
-    if (!TestRig_LoadImage(Fixture_Path("cpu_polling")))
+    if (!TestRig_LoadImage(Fixture_Path(fixture)))
         return seen;
     if (hooked)
         Cpu_SetHooks(Polling_NoteInstruction, nullptr, nullptr);
@@ -67,4 +68,21 @@ TEST(PollingLoop, FastLoopLeavesEveryFrameAsRunningEveryInstruction)
     EXPECT_EQ(fast[15].flag, 1);
     EXPECT_EQ(fast[15].count, 0);
     EXPECT_NE(fast.back().count, 0);
+}
+
+TEST(PollingLoop, WaitLoopsThroughASubroutineLeaveEveryFrameAsRunningEveryInstruction)
+{
+    std::vector<PollingFrame> fast = Polling_Run(false, 48, "cpu_wait_loop");
+    std::vector<PollingFrame> hooked = Polling_Run(true, 48, "cpu_wait_loop");
+    ASSERT_EQ(fast.size(), 48u);
+    ASSERT_EQ(hooked.size(), 48u);
+    for (size_t frame = 0; frame < fast.size(); frame++) {
+        const PollingFrame &f = fast[frame], &h = hooked[frame];
+        EXPECT_TRUE(f == h) << "frame " << frame << ": clock " << f.clock << "/" << h.clock
+                            << " pc " << f.pc << "/" << h.pc << " bus " << int(f.dataBus) << "/"
+                            << int(h.dataBus) << " count " << int(f.count) << "/" << int(h.count);
+    }
+    // Both loops were waited in and left: five times the first, then the second.
+    EXPECT_EQ(fast[23].count, 5);
+    EXPECT_GT(fast.back().count, 8);
 }
