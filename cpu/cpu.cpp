@@ -100,9 +100,9 @@ static int32_t fetchCheckTime;
 // it), fastEndUnits is cpuTimestamp * 48 + cpuState.budget, constant for the slice
 // (cpuState.budget is it less cpuTimestamp * 48), and the slice runs while cpuTimestamp
 // is below fastEndCycle, the first cycle at which that budget is no longer above 0 (or an
-// earlier one set by Cpu_EndSliceAt). cpuState.budget and cpuState.extraCycles are stale until the slice ends, when they are
-// worked out again; Cpu_Charge, called by DMA from handlers, still moves all three, and
-// only its move of cpuTimestamp counts.
+// earlier one set by Cpu_EndSliceAt). cpuState.budget and cpuState.extraCycles are stale
+// until the slice ends, when they are worked out again; Cpu_Charge, called by DMA from
+// handlers, still moves all three, and only its move of cpuTimestamp counts.
 static int32_t fastFetchTime;
 static int32_t fastEndUnits;
 static int32_t fastEndCycle;
@@ -723,13 +723,12 @@ static bool Cpu_WorkOutWaitRound(uint32_t start, uint32_t branchEnd, int32_t ext
             return false;
         cycles += CPU_CYCLE_TABLE[opcode];
         const uint32_t modes = opcode & 0x1F;
-        // Operand bytes: immediate and zero page one, absolute two, JSR two.
+        // Operand bytes of the opcodes below: immediate, zero page and relative one,
+        // absolute and JSR two, the transfers, NOP and RTS none.
         bool two = opcode == 0x20 || modes == 0x0C || modes == 0x0D || modes == 0x0E;
-        bool one = !two && (modes == 0x00 || modes == 0x02 || modes == 0x04 || modes == 0x05 ||
-                            modes == 0x06 || modes == 0x09 || modes == 0x10);
-        if (opcode == 0x60 || opcode == 0xAA || opcode == 0xA8 || opcode == 0x8A ||
-            opcode == 0x98 || opcode == 0xEA)
-            one = two = false;
+        bool one = !two && opcode != 0x60 &&
+                   (modes == 0x00 || modes == 0x02 || modes == 0x04 || modes == 0x05 ||
+                    modes == 0x06 || modes == 0x09 || modes == 0x10);
         if ((one || two) && !code(pc + 1, &low))
             return false;
         if (two && !code(pc + 2, &high))

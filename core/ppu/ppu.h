@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "core/state.h"
+#include "cpu/cpu.h"
 
 // The registers and the latches behind them. Save-state entries in section 3.
 struct PpuState {
@@ -166,10 +167,15 @@ void Ppu_DrawDeferred(void);
 // $2000, $2001, $2004, $2005, $2006 and $2007 handlers, every catch-up (so every $2002 read
 // that can see the line's work, every character and nametable mapping change) and the
 // board's writes that change what its clock does; the frame loop takes the rest after the
-// slice. ppuDueCycle is the
-// earliest such cycle, INT32_MAX when nothing waits.
+// slice. ppuDueCycle is the earliest such cycle, INT32_MAX when nothing waits.
 extern int32_t ppuDueCycle;
 void Ppu_TakeDueSteps(void);
+// The check those accesses make first.
+inline void Ppu_StepsDue(void)
+{
+    if (cpuInstructionStart >= ppuDueCycle)
+        Ppu_TakeDueSteps();
+}
 // Starts a line whose pixels go to the given frame buffer row.
 void Ppu_BeginLine(uint8_t *line);
 

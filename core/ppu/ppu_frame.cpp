@@ -50,8 +50,7 @@ void Ppu_SetVideoSystem(int pal)
 void Ppu_CatchUp(void)
 {
     // A waiting step due by now goes first (the line's work may be one).
-    if (cpuInstructionStart >= ppuDueCycle)
-        Ppu_TakeDueSteps();
+    Ppu_StepsDue();
     if (debugPeekActive || !ppuRender.output)
         return;
     uint32_t elapsed = (uint32_t)(cpuTimestamp * CPU_CYCLE_UNITS - ppuRender.lineStartTime);
@@ -265,7 +264,6 @@ static inline __attribute__((always_inline)) void Ppu_TakeStepsBy(int32_t by)
     ppuDueCycle = due < ppuCountCycle ? due : ppuCountCycle;
 }
 
-
 void Ppu_TakeDueSteps(void)
 {
     if (!debugPeekActive)
@@ -274,8 +272,7 @@ void Ppu_TakeDueSteps(void)
 
 void Ppu_BeforeClockWrite(void)
 {
-    if (cpuInstructionStart >= ppuDueCycle)
-        Ppu_TakeDueSteps();
+    Ppu_StepsDue();
 }
 
 // A waiting clock that may now raise the IRQ ends the processor's slice at its cycle
@@ -286,7 +283,9 @@ void Ppu_AfterClockWrite(void)
         Cpu_EndSliceAt(ppuClockCycle);
 }
 
-// After the slice: a step no register access took is taken now, as at its dot.
+// After the slice: a step no register access took is taken now, as at its dot. The same
+// as Ppu_TakeStepsBy(INT32_MAX - 1) without working out a next due cycle (this runs after
+// every slice, where that costs as much as the rest).
 static inline void Ppu_TakeWaitingSteps(void)
 {
     if (ppuDueCycle == INT32_MAX)

@@ -89,13 +89,6 @@ static inline void Ppu_AdvanceAddress(void)
     ppuState.vramAddr = (uint16_t)(ppuState.vramAddr + ((ppuState.ctrl & 0x04) ? 32 : 1));
 }
 
-// Before a register access that a waiting frame-loop step depends on or changes.
-static inline void Ppu_StepsDue(void)
-{
-    if (cpuInstructionStart >= ppuDueCycle)
-        Ppu_TakeDueSteps();
-}
-
 uint8_t Ppu_ReadOpenBus(uint32_t a)
 {
     (void)a;
