@@ -107,7 +107,7 @@ TEST(MovieDialogsXvfb, AMovieRecordedAndReplayedThroughTheDialogsPlaysBitForBit)
     s.x.Tap({ XK_RIGHT }, 400);
     Sleep(300);
     s.x.Tap({ XK_DOWN }, 300);
-    Sleep(1500);
+    Sleep(3500);
     fs::path movie = s.folder / "qxs" / "PROBE.qxm";
     s.x.Tap({ XK_ALT_L, XK_F(6) });
     ASSERT_TRUE(s.WaitFor([&] { return fs::exists(movie); }, 10))
@@ -126,7 +126,10 @@ TEST(MovieDialogsXvfb, AMovieRecordedAndReplayedThroughTheDialogsPlaysBitForBit)
     EXPECT_GT(info.frames, 60u);
 
     // Alt + F7: "Replay input" with the movie selected; Enter plays it. A state saved
-    // while it plays (Shift + F1) carries the movie's place in it.
+    // while it plays (Shift + F1) carries the movie's place in it. The state is saved
+    // long before the movie's end: a movie that has played to its end has stopped, and a
+    // state saved then holds none of it (on a loaded machine the recording may have run
+    // slower than the replay).
     s.x.Tap({ XK_ALT_L, XK_F(7) });
     XWindow replay = s.WaitForTitled("Replay input", 10);
     ASSERT_NE(replay, 0u) << "Alt + F7 opened no replay dialog (program output " << s.log << ")";
@@ -135,7 +138,7 @@ TEST(MovieDialogsXvfb, AMovieRecordedAndReplayedThroughTheDialogsPlaysBitForBit)
     s.x.Tap({ XK_RETURN });
     ASSERT_TRUE(s.WaitFor([&] { return s.x.FindTitled("Replay input") == 0; }, 10));
     s.Focus(main);
-    Sleep(1800);
+    Sleep(900);
     fs::path state = s.folder / "qxs" / "PROBE.qx1";
     s.x.Tap({ XK_SHIFT_L, XK_F(1) });
     ASSERT_TRUE(s.WaitFor([&] { return fs::exists(state); }, 10)) << "program output " << s.log;
@@ -169,7 +172,7 @@ TEST(MovieDialogsXvfb, AMovieRecordedAndReplayedThroughTheDialogsPlaysBitForBit)
     std::vector<uint8_t> played(InternalRam, InternalRam + sizeof InternalRam);
     Movie_Stop();
     TestRig_Close();
-    EXPECT_GT(frames, 30u);
+    EXPECT_GT(frames, 10u);
     EXPECT_NE(saved[0x14], 0) << "the recorded pads reached the game (the running sum)";
     EXPECT_TRUE(saved == played) << "the replay in the program followed the movie to frame "
                                  << frames;
