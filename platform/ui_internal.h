@@ -109,6 +109,9 @@ UiControl *Ui_FindControl(const PlatDlg *dlg, int id, bool rangeFirst = false);
 // Delivers posted messages, then the timers that are due at `now` (PlatTime_Ticks).
 void Ui_DeliverPosted(void);
 void Ui_RunTimers(uint32_t now);
+// Milliseconds from now until the first timer of a live dialog is due (0 when one is due
+// already), at most most.
+int Ui_MsUntilTimer(uint32_t now, int most);
 // Frees dead dialogs once no procedure runs (backends call it after each frame).
 void Ui_CollectGarbage(void);
 // Moves a range control as a scroll code says and returns the new position.
@@ -135,6 +138,9 @@ void UiBk_DialogGone(PlatDlg *dlg);
 void UiBk_RunModal(PlatDlg *dlg);
 // The menu bar was shown, hidden or changed.
 void UiBk_MenuChanged(bool barShownChanged);
+// A message was posted to a dialog, maybe from another thread: a loop waiting for events
+// must wake to deliver it.
+void UiBk_WakeForPost(void);
 // The standard boxes.
 int UiBk_MessageBox(const char *title, const char *text, int buttons, int icon,
                     bool topmost);

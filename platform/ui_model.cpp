@@ -132,6 +132,20 @@ void Ui_RunTimers(uint32_t now)
     }
 }
 
+int Ui_MsUntilTimer(uint32_t now, int most)
+{
+    int wait = most;
+    for (const PlatDlg *dlg : uiDialogs) {
+        if (!dlg->alive)
+            continue;
+        for (const UiTimer &timer : dlg->timers) {
+            int32_t left = (int32_t)(timer.next - now);
+            wait = std::min(wait, std::max(left, 0));
+        }
+    }
+    return wait;
+}
+
 static PlatDlg *Ui_Create(const PlatDlgTemplate *tpl, PlatDlgProc proc, PlatDlg *owner,
                           void *user, bool modal)
 {
@@ -339,8 +353,11 @@ void PlatDlg_Post(PlatDlg *dlg, int n, intptr_t wparam)
     // with it, as queued messages of a destroyed window are.
     if (!dlg)
         return;
-    std::lock_guard<std::mutex> lock(dlg->postLock);
-    dlg->posted.push_back({n, wparam});
+    {
+        std::lock_guard<std::mutex> lock(dlg->postLock);
+        dlg->posted.push_back({n, wparam});
+    }
+    UiBk_WakeForPost();
 }
 
 void PlatDlg_SetTimer(PlatDlg *dlg, int id, int ms)

@@ -101,6 +101,11 @@ void UiBk_MenuChanged(bool barShownChanged)
         PlatHl_MenuBarChanged();
 }
 
+void UiBk_WakeForPost(void)
+{
+    // The headless loops deliver posts at every step; nothing waits.
+}
+
 int UiBk_MessageBox(const char *title, const char *text, int buttons, int icon, bool topmost)
 {
     PlatTestBox box = {};

@@ -569,10 +569,35 @@ void PlatUiSdl_DrawMain(void)
     ImGui::SetCurrentContext(previous);
 }
 
+// The nested loops draw a frame at every step. While the user works a dialog or a menu
+// that is 100 frames a second; once nothing has come for two seconds (the window shown,
+// laid out and settled) a step waits up to 100 ms, or less when a dialog's timer falls
+// due sooner. Any event, and any message posted to a dialog (which pushes one), ends the
+// wait at once.
+enum {
+    UI_QUIET_AFTER_MS = 2000,
+    UI_QUIET_WAIT_MS = 100,
+};
+static uint32_t uiLastStepEvent;             // ticks of the last event a step took
+
+void UiBk_WakeForPost(void)
+{
+    if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
+        return;
+    SDL_Event wake = {};
+    wake.type = SDL_USEREVENT;
+    SDL_PushEvent(&wake);
+}
+
 void UiSdl_Step(int waitMs)
 {
+    uint32_t now = SDL_GetTicks();
+    int wait = waitMs;
+    if (now - uiLastStepEvent >= UI_QUIET_AFTER_MS)
+        wait = Ui_MsUntilTimer(now, std::max(waitMs, (int)UI_QUIET_WAIT_MS));
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, waitMs)) {
+    if (SDL_WaitEventTimeout(&e, wait)) {
+        uiLastStepEvent = SDL_GetTicks();
         PlatSdl_DispatchEvent(&e);
         while (SDL_PollEvent(&e))
             PlatSdl_DispatchEvent(&e);
@@ -596,6 +621,7 @@ static void UiSdl_RunMenuLoop(void)
     ImGui::SetCurrentContext(uiMainHost.ctx);
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     ImGui::SetCurrentContext(previous);
+    uiLastStepEvent = SDL_GetTicks();
     while (uiMenuOpen && uiMainReady && PlatMenu_IsAttached()) {
         UiSdl_Step(10);
         uiMenuJustOpened = false;
@@ -651,6 +677,7 @@ void UiBk_RunModal(PlatDlg *dlg)
         PlatDlg_End(dlg, -1);
         return;
     }
+    uiLastStepEvent = SDL_GetTicks();        // a new dialog: full rate while it settles
     while (PlatDlg_IsAlive(dlg) && !dlg->ended)
         UiSdl_Step(10);
 }

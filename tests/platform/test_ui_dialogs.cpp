@@ -8,6 +8,7 @@
 #include "platform/plat_dlg.h"
 #include "platform/plat_sys.h"
 #include "platform/plat_test.h"
+#include "platform/ui_internal.h"
 
 namespace {
 
@@ -270,6 +271,10 @@ TEST_F(DialogTest, TimersFollowTheVirtualClockAndPostsArriveAfterTheFrame)
     PlatDlg *d = PlatDlg_CreateModeless(&SettingsTemplate, SettingsProc, nullptr, nullptr);
     ASSERT_NE(d, nullptr);
     PlatDlg_SetTimer(d, 666, 25);
+    // A loop waiting for events waits no longer than the timer's next firing.
+    EXPECT_EQ(Ui_MsUntilTimer(PlatTime_Ticks(), 100), 25);
+    EXPECT_EQ(Ui_MsUntilTimer(PlatTime_Ticks(), 10), 10);
+    EXPECT_EQ(Ui_MsUntilTimer(PlatTime_Ticks() + 40, 100), 0);   // overdue
     PlatEvent ev;
     PlatTest_Advance(10000);
     Plat_PollEvent(&ev);
@@ -280,6 +285,7 @@ TEST_F(DialogTest, TimersFollowTheVirtualClockAndPostsArriveAfterTheFrame)
     EXPECT_TRUE(PlatTest_Tick(d, 666));
     EXPECT_EQ(timerFires, 2);
     PlatDlg_KillTimer(d, 666);
+    EXPECT_EQ(Ui_MsUntilTimer(PlatTime_Ticks(), 100), 100);
     EXPECT_FALSE(PlatTest_Tick(d, 666));     // a timer nobody set cannot fire
     PlatTest_Advance(100000);
     Plat_PollEvent(&ev);
