@@ -409,6 +409,8 @@ static int State_Apply(const uint8_t *header, const uint8_t *body, uint32_t tota
         copy.apu = apuState;
     }
 
+    // The sound kept for rendering later is rendered with the state it belongs to.
+    Apu_SettleDmcChanges();
     for (const StateSection &section : sections) {
         if (const StateEntry *table = State_SectionTable(section.type))
             State_TakeEntries(table, section.body, section.size);

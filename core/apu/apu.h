@@ -211,6 +211,14 @@ void Apu_RenderNoiseHq(void);
 // Used by the sample channel's output unit: renders the sample channel up to
 // overshoot (<= 0) cycles before now, where its level changes.
 void Apu_RenderDmcBefore(int32_t overshoot);
+// The sample channel's level becomes level overshoot (<= 0) cycles before now (call it
+// before apuState.dac takes the level): rendered at once, or at low quality kept for the
+// next render of the triangle, noise and sample channels.
+void Apu_DmcLevelChange(int32_t overshoot, uint8_t level);
+// Before the channels' state is read or changed without a render (a state saved or
+// loaded, a reset, another quality): the kept level changes rendered, as far as the last
+// of them.
+void Apu_SettleDmcChanges(void);
 // Apu_Power: both buffers, the five positions and the time offset to 0.
 void Apu_ClearRenderState(void);
 

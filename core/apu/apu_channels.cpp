@@ -396,8 +396,8 @@ void Apu_ClockCycles(int cycles)
         if (s.dmcShiftValid) {
             int level = s.dac + ((s.dmcShift & 1) ? 2 : -2);
             if (level >= 0 && level <= 127) {
-                // Render up to the cycle of the change, not the end of the instruction.
-                Apu_RenderDmcBefore(s.dmcCountdown);
+                // Rendered up to the cycle of the change, not the end of the instruction.
+                Apu_DmcLevelChange(s.dmcCountdown, uint8_t(level));
                 s.dac = uint8_t(level);
             }
         }
@@ -436,6 +436,7 @@ void Apu_SetPowerStart(void)
 void Apu_Reset(void)
 {
     ApuState &s = apuState;
+    Apu_SettleDmcChanges();
     apuClockQuiet = 0;
     s.noiseShift = 1;
     s.frameMode = 0;
@@ -480,6 +481,8 @@ void Apu_Power(void)
 
 void Apu_BeforeStateSave(void)
 {
+    // The triangle's step and the noise register move as the renderers reach them.
+    Apu_SettleDmcChanges();
 }
 
 void Apu_AfterStateLoad(int version)

@@ -52,6 +52,19 @@ static int32_t lqSquareCounter[2];
 static int32_t lqTriangleCounter;
 static int32_t lqNoiseCounter;
 
+// Low quality: the sample channel's level changes not rendered yet, in order, each with
+// the sixteenth it sounds from; the triangle, noise and sample renderer takes them as
+// events of its own, so a sample playing (a change every 54 to 428 cycles) costs no call
+// of its own per change. lqDmcLevelBefore is the level before the first of them.
+struct LqDmcChange {
+    int32_t at;
+    uint8_t level;
+};
+constexpr int LQ_DMC_CHANGES = 512;
+static LqDmcChange lqDmcChanges[LQ_DMC_CHANGES];
+static int lqDmcChangeCount;
+static uint8_t lqDmcLevelBefore;
+
 // High quality: one bit per cycle word, set where a channel's run starts or ends. Between
 // two marks the channels' words hold still, so the flush looks at the marked words only
 // (a cartridge chip writes its words unmarked: then the flush looks at every word).
@@ -99,6 +112,38 @@ void Apu_RenderDmcBefore(int32_t overshoot)
     apuRenderShift = 0;
 }
 
+static void Apu_RenderTndLqTo(int32_t end);
+
+void Apu_DmcLevelChange(int32_t overshoot, uint8_t level)
+{
+    if (apuRate == 0)
+        return;
+    if (ApuRenderers[APU_SLOT_DMC] != Apu_RenderTndLq || coreLiteralPaths ||
+        lqDmcChangeCount == LQ_DMC_CHANGES) {
+        Apu_RenderDmcBefore(overshoot);
+        return;
+    }
+    // The sixteenth the render up to the change would have ended at; a change before
+    // what is rendered already sounds from there.
+    apuRenderShift = overshoot;
+    int32_t at = Apu_NowSixteenth();
+    apuRenderShift = 0;
+    if (at < ApuRenderPositions[POS_TRIANGLE])
+        at = ApuRenderPositions[POS_TRIANGLE];
+    if (lqDmcChangeCount == 0)
+        lqDmcLevelBefore = apuState.dac;
+    lqDmcChanges[lqDmcChangeCount++] = LqDmcChange{ at, level };
+}
+
+void Apu_SettleDmcChanges(void)
+{
+    // Rendered as far as the last change, where rendering at each change would have
+    // stopped.
+    if (lqDmcChangeCount > 0)
+        Apu_RenderTndLqTo(lqDmcChanges[lqDmcChangeCount - 1].at);
+    lqDmcChangeCount = 0;
+}
+
 void Apu_ClearRenderState(void)
 {
     std::memset(ApuCycleBuffer, 0, sizeof ApuCycleBuffer);
@@ -107,6 +152,7 @@ void Apu_ClearRenderState(void)
     std::memset(ApuSampleSums, 0, sizeof ApuSampleSums);
     std::memset(ApuRenderPositions, 0, sizeof ApuRenderPositions);
     apuTimeOffset = 0;
+    lqDmcChangeCount = 0;
 }
 
 void Apu_RenderNothing(void)
@@ -491,16 +537,24 @@ void Apu_RenderSquaresLq(void)
 
 void Apu_RenderTndLq(void)
 {
+    Apu_RenderTndLqTo(Apu_NowSixteenth());
+}
+
+static void Apu_RenderTndLqTo(int32_t end)
+{
     ApuState &s = apuState;
-    int32_t end = Apu_NowSixteenth();
     int32_t t = ApuRenderPositions[POS_TRIANGLE];
+    // Every kept change sounds from end at the latest; one at end is the next call's
+    // (the level it sets is apuState.dac, where the next call starts).
+    const LqDmcChange *change = lqDmcChanges;
+    const LqDmcChange *changesEnd = lqDmcChanges + lqDmcChangeCount;
+    int dac = change < changesEnd ? lqDmcLevelBefore : s.dac;
+    lqDmcChangeCount = 0;
     if (end <= t)
         return;
     ApuRenderPositions[POS_TRIANGLE] = end;
     ApuRenderPositions[POS_NOISE] = end;
     ApuRenderPositions[POS_DMC] = end;
-
-    int dac = s.dac;                         // one level for the whole call
     int32_t period = Apu_TrianglePeriod();
     // Periods below 4 are far above the audible range; the triangle holds its level.
     int triangleMoves = s.lengthCounters[2] && s.linearCounter && period >= 4;
@@ -545,13 +599,24 @@ void Apu_RenderTndLq(void)
         noiseHeld = Apu_NoiseShiftsHeld(shift);
         noiseAt = t + Apu_StepsBeforeReload64(noiseLeft + int64_t(noiseHeld) * noiseReload, fall);
     }
+    // A change at the call's first sixteenth sounds from it.
+    while (change < changesEnd && change->at <= t)
+        dac = (change++)->level;
+    int32_t dmcAt = change < changesEnd ? change->at : INT32_MAX;
     int32_t runStart = t;
     int32_t value = TND_MIX_TABLE[dac + 3 * Apu_TriangleLevel(position) +
                                   ((shift & 0x4000) ? 0 : noiseAmplitude)];
     for (;;) {
         int32_t at = triangleAt < noiseAt ? triangleAt : noiseAt;
+        if (dmcAt < at)
+            at = dmcAt;
         if (at >= end)
             break;
+        if (at == dmcAt) {
+            while (change < changesEnd && change->at == at)
+                dac = (change++)->level;
+            dmcAt = change < changesEnd ? change->at : INT32_MAX;
+        }
         if (at == triangleAt) {
             triangleCounter -= (at + 1 - triangleSince) * fall;
             while (triangleCounter <= 0) {
@@ -604,6 +669,7 @@ void Apu_RenderTndLq(void)
 
 void Apu_Configure(void)
 {
+    Apu_SettleDmcChanges();                  // with the renderers they were kept for
     apuPal = palFlag != 0;
     apuState.framePeriod = apuPal ? 399024 : 357960;
     apuRate = coreSettings.soundRate < 0 ? 0 : coreSettings.soundRate;

@@ -3,6 +3,9 @@
 
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "test_apu_support.h"
 
 using namespace aputest;
@@ -292,6 +295,113 @@ TEST(ApuSample, TheDacStaysWithin0To127)
         ASSERT_EQ(apuState.dmcShiftValid, 1);
         Advance(54 * 8, 1);
         EXPECT_EQ(apuState.dac, c.after) << int(c.start) << " " << int(c.bits);
+    }
+}
+
+// At low quality the sample channel's level changes are kept and rendered with the
+// triangle and noise later; the samples must be those of rendering at every change (the
+// literal path). The script plays a looping sample at rate 15 (a change every 54 cycles,
+// more than fit the kept list in one frame) and at rate 8 under a noise and a triangle,
+// and changes the channels in the middle of the kept changes: a $4011 write, register
+// writes, the sound unit's reset, and its state put back as a loaded state would be.
+std::vector<int32_t> PlaySampleScript(int literal, int pal)
+{
+    PowerUp(48000, 0, pal);
+    coreLiteralPaths = literal;
+    for (int i = 0; i < 0x100; i++)
+        sampleRom[0x4000 + i] = uint8_t(i * 0x9D + 0x35);
+    std::vector<int32_t> out;
+    auto frame = [&](int cycles) {
+        int count = RunFrame(cycles);
+        int32_t *samples = nullptr;
+        Apu_GetOutput(&samples);
+        out.insert(out.end(), samples, samples + count);
+    };
+    Write(0x4015, 0x1C);
+    Write(0x4008, 0xFF);
+    Write(0x400A, 0x40);
+    Write(0x400B, 0x08);                     // triangle, a low note
+    Write(0x400C, 0x3A);
+    Write(0x400E, 0x03);
+    Write(0x400F, 0x08);                     // noise at volume 10, a high period
+    Write(0x4010, 0x4F);                     // looping, 54 cycles a bit
+    Write(0x4011, 0x40);
+    Write(0x4012, 0x00);
+    Write(0x4013, 0x0F);
+    Write(0x4015, 0x1C);
+    frame(29781);
+    Advance(9001, 3);
+    Write(0x4011, 0x10);                     // a level written over kept changes
+    Advance(7000, 1);
+    Write(0x400E, 0x8A);                     // short noise, another period
+    Write(0x4010, 0x48);                     // rate 8: 190 cycles a bit
+    frame(29781 - 16001);
+    Advance(12345, 2);
+    Apu_BeforeStateSave();                   // a state saved ...
+    ApuState saved = apuState;
+    Advance(5000, 2);
+    Apu_SettleDmcChanges();                  // ... and loaded
+    apuState = saved;
+    Apu_AfterStateLoad(0);
+    frame(29781 - 17345);
+    Advance(4000, 2);
+    Apu_Reset();
+    Write(0x4015, 0x10);
+    Write(0x4010, 0x4F);
+    frame(29781 - 4000);
+    frame(29781);
+    coreLiteralPaths = 0;
+    return out;
+}
+
+// Each script runs in a child of its own, so both start from the same sound unit (its
+// filters and channel counters keep running from one power-on to the next).
+std::vector<int32_t> PlaySampleScriptAlone(int literal, int pal)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        std::vector<int32_t> out = PlaySampleScript(literal, pal);
+        const char *bytes = reinterpret_cast<const char *>(out.data());
+        size_t left = out.size() * sizeof out[0];
+        while (left > 0) {
+            ssize_t n = write(fds[1], bytes, left);
+            if (n <= 0)
+                _exit(1);
+            bytes += n;
+            left -= size_t(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::vector<int32_t> out;
+    int32_t value;
+    while (read(fds[0], &value, sizeof value) == sizeof value)
+        out.push_back(value);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return out;
+}
+
+TEST(ApuSample, KeptLevelChangesSoundAsRenderingAtEachChange)
+{
+    for (int pal = 0; pal <= 1; pal++) {
+        std::vector<int32_t> literal = PlaySampleScriptAlone(1, pal);
+        std::vector<int32_t> kept = PlaySampleScriptAlone(0, pal);
+        ASSERT_GT(literal.size(), 3000u);
+        size_t first = 0;
+        while (first < literal.size() && first < kept.size() && literal[first] == kept[first])
+            first++;
+        EXPECT_EQ(first, literal.size()) << (pal ? "PAL" : "NTSC") << ": the first sample apart";
+        EXPECT_EQ(kept.size(), literal.size());
+        int64_t energy = 0;
+        for (int32_t v : literal)
+            energy += v < 0 ? -v : v;
+        EXPECT_GT(energy, 0);
     }
 }
 
