@@ -134,7 +134,7 @@ static CPU_INLINE void Cpu_SettleApu(void)
 {
     int32_t reported = fastFetchTime;
     if (reported != apuSyncTime) {
-        Apu_PassQuietCycles(reported - apuSyncTime);
+        Apu_PassQuietCycles(reported - apuSyncTime, cpuTimestamp - reported);
         apuSyncTime = reported;
     }
 }
@@ -145,7 +145,7 @@ static CPU_INLINE void Cpu_SettleApuBefore(int32_t cycles)
 {
     int32_t reported = cpuTimestamp - cycles;
     if (reported != apuSyncTime) {
-        Apu_PassQuietCycles(reported - apuSyncTime);
+        Apu_PassQuietCycles(reported - apuSyncTime, cycles);
         apuSyncTime = reported;
     }
 }
@@ -160,7 +160,7 @@ static CPU_INLINE void Cpu_MeasureApuRoom(void)
 // The fetch at which something may fall due, right after charging its cycles.
 static void Cpu_ApuDue(int32_t cycles)
 {
-    Apu_PassQuietCycles(cpuTimestamp - cycles - apuSyncTime);
+    Apu_PassQuietCycles(cpuTimestamp - cycles - apuSyncTime, cycles);
     Apu_CpuCycles(cycles);
     // A sample fetch charges its cycles as it happens; the next fetch reports them.
     apuSyncTime = fastFetchTime;

@@ -114,25 +114,35 @@ inline void Apu_CpuCycles(int cycles)
     Apu_ClockCycles(cycles);
 }
 // The most cycles that fetches can report through Apu_CpuCycles with nothing but the two
-// countdowns moving; 0 when something may be due.
+// countdowns and the sample channel's output bits moving; 0 when something may be due.
+// Output bits move the level and the shifter only, up to the bit that takes the next
+// byte from a full buffer (after it a fetch may be due); a buffer found empty there
+// leaves it empty, so a finished sample's bits are all quiet.
 inline int32_t Apu_QuietCycles(void)
 {
+    const ApuState &s = apuState;
     if (!apuClockQuiet)
         return 0;
     // (countdown - 1) / 48 by a multiplication where it is not negative; a negative one
     // leaves no quiet cycles either way.
-    int32_t left = apuState.frameCountdown - 1;
+    int32_t left = s.frameCountdown - 1;
     int32_t frame = left < 0 ? -1 : int32_t(uint32_t(left) / uint32_t(CPU_CYCLE_UNITS));
-    int32_t dmc = apuState.dmcCountdown - 1;
+    int32_t dmc = INT32_MAX;
+    if (s.dmcBufferFull)
+        dmc = s.dmcCountdown - 1 + ((7 - s.dmcBitCounter) & 7) * s.dmcPeriod;
     int32_t cycles = frame < dmc ? frame : dmc;
     return cycles < 0 ? 0 : cycles;
 }
+// The output bits passed by Apu_PassQuietCycles (dmcCountdown at 0 or below).
+void Apu_PassQuietOutputClocks(int32_t lag);
 // Moves the countdowns by cycles (at most Apu_QuietCycles) as fetches reporting them one
-// by one would.
-inline void Apu_PassQuietCycles(int32_t cycles)
+// by one would; the last of them ends lag cycles before now.
+inline void Apu_PassQuietCycles(int32_t cycles, int32_t lag)
 {
     apuState.frameCountdown -= cycles * CPU_CYCLE_UNITS;
     apuState.dmcCountdown -= cycles;
+    if (__builtin_expect(apuState.dmcCountdown <= 0, 0))
+        Apu_PassQuietOutputClocks(lag);
 }
 // One frame-counter step: frame IRQ, lengths and sweeps on even steps, linear counter and
 // envelopes on every step.

@@ -354,6 +354,8 @@ void Apu_FrameStep(void)
     s.frameStep = uint8_t((step + 1) & 3);
 }
 
+static void Apu_ClockDmcOutput(int32_t lag);
+
 void Apu_ClockCycles(int cycles)
 {
     ApuState &s = apuState;
@@ -392,12 +394,20 @@ void Apu_ClockCycles(int cycles)
     s.dmcCountdown -= cycles;
     if (s.dmcPeriod <= 0)                    // not powered yet: no sample clock runs
         s.dmcCountdown = 0;
+    Apu_ClockDmcOutput(0);
+}
+
+// The output unit's clocks due (dmcCountdown at 0 or below), the last reported cycle lag
+// cycles before now.
+static void Apu_ClockDmcOutput(int32_t lag)
+{
+    ApuState &s = apuState;
     while (s.dmcCountdown <= 0 && s.dmcPeriod > 0) {
         if (s.dmcShiftValid) {
             int level = s.dac + ((s.dmcShift & 1) ? 2 : -2);
             if (level >= 0 && level <= 127) {
                 // Rendered up to the cycle of the change, not the end of the instruction.
-                Apu_DmcLevelChange(s.dmcCountdown, uint8_t(level));
+                Apu_DmcLevelChange(s.dmcCountdown - lag, uint8_t(level));
                 s.dac = uint8_t(level);
             }
         }
@@ -416,6 +426,11 @@ void Apu_ClockCycles(int cycles)
     }
     apuClockQuiet =
         s.dmcPeriod > 0 && !s.powerStart && (s.dmcBytesLeft <= 0 || s.dmcBufferFull);
+}
+
+void Apu_PassQuietOutputClocks(int32_t lag)
+{
+    Apu_ClockDmcOutput(lag);
 }
 
 void Apu_InstallHandlers(void)
