@@ -38,12 +38,12 @@ struct CycleHookFrame {
 
 enum CycleHookRun { NO_HOOK, FAST_WITH_HOOK, HOOKED_WITH_HOOK };
 
-static std::vector<CycleHookFrame> CycleHook_Run(CycleHookRun run, int frames)
+static std::vector<CycleHookFrame> CycleHook_Run(CycleHookRun run, int frames, int quality = 1)
 {
     std::vector<CycleHookFrame> seen;
     TestRig_Start();
     coreSettings.soundRate = 48000;
-    coreSettings.soundQuality = 1;
+    coreSettings.soundQuality = quality;
     if (!TestRig_LoadImage(Fixture_Path("cpu_cycle_hook_apu")))
         return seen;
     cycleHookCalls = 0;
@@ -71,45 +71,50 @@ static std::vector<CycleHookFrame> CycleHook_Run(CycleHookRun run, int frames)
 
 TEST(CycleHook, SoundUnitRunsAsWithoutTheHookInBothLoops)
 {
-    const int frames = 600;
-    // The sound output stage is never reset between games: a first run leaves it as each
-    // of the compared runs leaves it for the next.
-    CycleHook_Run(NO_HOOK, frames);
-    std::vector<CycleHookFrame> plain = CycleHook_Run(NO_HOOK, frames);
-    std::vector<CycleHookFrame> fast = CycleHook_Run(FAST_WITH_HOOK, frames);
-    int64_t fastHookCycles = cycleHookCycles;
-    std::vector<CycleHookFrame> hooked = CycleHook_Run(HOOKED_WITH_HOOK, frames);
-    ASSERT_EQ(plain.size(), size_t(frames));
-    ASSERT_EQ(fast.size(), size_t(frames));
-    ASSERT_EQ(hooked.size(), size_t(frames));
+    // Both renderers: the low-quality one takes the sample channel's level changes later,
+    // as events of its own.
+    for (int quality = 0; quality <= 1; quality++) {
+        SCOPED_TRACE(quality ? "high quality" : "low quality");
+        const int frames = 600;
+        // The sound output stage is never reset between games: a first run leaves it as each
+        // of the compared runs leaves it for the next.
+        CycleHook_Run(NO_HOOK, frames, quality);
+        std::vector<CycleHookFrame> plain = CycleHook_Run(NO_HOOK, frames, quality);
+        std::vector<CycleHookFrame> fast = CycleHook_Run(FAST_WITH_HOOK, frames, quality);
+        int64_t fastHookCycles = cycleHookCycles;
+        std::vector<CycleHookFrame> hooked = CycleHook_Run(HOOKED_WITH_HOOK, frames, quality);
+        ASSERT_EQ(plain.size(), size_t(frames));
+        ASSERT_EQ(fast.size(), size_t(frames));
+        ASSERT_EQ(hooked.size(), size_t(frames));
 
-    // The fixture really exercises the sound unit: frame IRQs taken, sound produced.
-    EXPECT_GT(plain[200].irqs, 100);       // the counters wrap at 256
-    EXPECT_GT(plain[200].nmis, 100);
-    int64_t energy = 0;
-    for (const CycleHookFrame &f : plain)
-        for (int32_t s : f.samples)
-            energy += s < 0 ? -s : s;
-    EXPECT_GT(energy, 0);
+        // The fixture really exercises the sound unit: frame IRQs taken, sound produced.
+        EXPECT_GT(plain[200].irqs, 100);       // the counters wrap at 256
+        EXPECT_GT(plain[200].nmis, 100);
+        int64_t energy = 0;
+        for (const CycleHookFrame &f : plain)
+            for (int32_t s : f.samples)
+                energy += s < 0 ? -s : s;
+        EXPECT_GT(energy, 0);
 
-    for (int frame = 0; frame < frames; frame++) {
-        const CycleHookFrame &p = plain[frame], &f = fast[frame], &h = hooked[frame];
-        ASSERT_TRUE(f == p) << "fast loop with hook, frame " << frame << ": irqs "
-                            << int(f.irqs) << "/" << int(p.irqs) << " frame countdown "
-                            << f.frameCountdown << "/" << p.frameCountdown << " clock "
-                            << f.clock << "/" << p.clock << " dmc " << f.dmcCountdown << "/"
-                            << p.dmcCountdown << " pending " << f.pending << "/" << p.pending
-                            << " counter " << int(f.counterLow) << "/" << int(p.counterLow)
-                            << " samples " << f.samples.size() << "/" << p.samples.size()
-                            << " equal " << (f.samples == p.samples) << " first "
-                            << (std::mismatch(f.samples.begin(), f.samples.end(), p.samples.begin()).first - f.samples.begin());
-        ASSERT_TRUE(h == p) << "hooked loop with hook, frame " << frame << ": irqs "
-                            << int(h.irqs) << "/" << int(p.irqs) << " frame countdown "
-                            << h.frameCountdown << "/" << p.frameCountdown;
+        for (int frame = 0; frame < frames; frame++) {
+            const CycleHookFrame &p = plain[frame], &f = fast[frame], &h = hooked[frame];
+            ASSERT_TRUE(f == p) << "fast loop with hook, frame " << frame << ": irqs "
+                                << int(f.irqs) << "/" << int(p.irqs) << " frame countdown "
+                                << f.frameCountdown << "/" << p.frameCountdown << " clock "
+                                << f.clock << "/" << p.clock << " dmc " << f.dmcCountdown << "/"
+                                << p.dmcCountdown << " pending " << f.pending << "/" << p.pending
+                                << " counter " << int(f.counterLow) << "/" << int(p.counterLow)
+                                << " samples " << f.samples.size() << "/" << p.samples.size()
+                                << " equal " << (f.samples == p.samples) << " first "
+                                << (std::mismatch(f.samples.begin(), f.samples.end(), p.samples.begin()).first - f.samples.begin());
+            ASSERT_TRUE(h == p) << "hooked loop with hook, frame " << frame << ": irqs "
+                                << int(h.irqs) << "/" << int(p.irqs) << " frame countdown "
+                                << h.frameCountdown << "/" << p.frameCountdown;
+        }
+        // Both hooked runs heard of every cycle, and of the same ones.
+        EXPECT_EQ(fastHookCycles, cycleHookCycles);
+        EXPECT_GT(cycleHookCalls, frames * 1000);
     }
-    // Both hooked runs heard of every cycle, and of the same ones.
-    EXPECT_EQ(fastHookCycles, cycleHookCycles);
-    EXPECT_GT(cycleHookCalls, frames * 1000);
 }
 
 // The hook hears of a fetch's cycles before the sound unit does, in both loops: what the
