@@ -839,6 +839,22 @@ static void Cpu_PassWaitRounds(uint32_t start, uint32_t branchEnd, int32_t extra
         Cpu_PassRoundsBy(cycles, loop.round, loop.roundReciprocal, extra);
 }
 
+// A fetch past fetchCheckTime, its context stored. Out of line, so that what it calls
+// leaves the loop's registers alone.
+static __attribute__((noinline)) void Cpu_PastFetchCheck(int32_t cycles)
+{
+    if (CpuCycleHook) {
+        // The hook hears of this fetch's cycles before the sound unit does, as in the
+        // hooked loop: the sound unit is brought up to the moment before the fetch only,
+        // and the fetch reports its cycles to it below.
+        Cpu_SettleApuBefore(cycles);
+        CpuCycleHook(cycles);
+        Cpu_MeasureApuRoom();
+    }
+    if (cpuTimestamp > apuDueTime)
+        Cpu_ApuDue(cycles);
+}
+
 // The program counter is a local too, stored when the slice ends (nothing reached from
 // the fast loop reads cpuState.pc: the debugger's hooks, the trace and the breakpoints
 // run in the hooked loop).
@@ -868,16 +884,7 @@ static __attribute__((noinline)) void Cpu_RunFastFrom(uint16_t pc)
             r.fetchTime = fetched;
             if (__builtin_expect(fetched > fetchCheckTime, 0)) {
                 Cpu_StoreContext(r);
-                if (CpuCycleHook) {
-                    // The hook hears of this fetch's cycles before the sound unit does, as in
-                    // the hooked loop: the sound unit is brought up to the moment before the
-                    // fetch only, and the fetch reports its cycles to it below.
-                    Cpu_SettleApuBefore(cycles);
-                    CpuCycleHook(cycles);
-                    Cpu_MeasureApuRoom();
-                }
-                if (cpuTimestamp > apuDueTime)
-                    Cpu_ApuDue(cycles);
+                Cpu_PastFetchCheck(cycles);
                 Cpu_TakeBackContext(r);
             }
             pc++;
