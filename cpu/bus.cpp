@@ -13,10 +13,17 @@ BusShadowTables busShadow;
 uint8_t InternalRam[0x800];
 int32_t debugPeekActive;
 uintptr_t BusDirectReadBias[256];
+uintptr_t BusDirectWriteBias[256];
 
 // What serves each page's reads: one of these for all its 256 addresses, or neither.
-enum { BUS_PAGE_HANDLERS, BUS_PAGE_CART, BUS_PAGE_RAM };
+enum { BUS_PAGE_HANDLERS, BUS_PAGE_CART, BUS_PAGE_RAM, BUS_PAGE_PLAIN };
 static uint8_t busPageKind[256];
+// The plain-memory handlers installed on each page by Bus_MapPlainReader / Writer, with
+// their biases; null once something else is installed there.
+static ReadHandler busPlainReader[256];
+static uintptr_t busPlainReadBias[256];
+static WriteHandler busPlainWriter[256];
+static uintptr_t busPlainWriteBias[256];
 // Whether all eight pages of a 2 KiB cartridge page are served by Cart_Read.
 static bool busCartPageWhole[32];
 
@@ -38,8 +45,59 @@ void Bus_MapReader(int32_t first, int32_t last, ReadHandler handler)
         else
             BusReadTable[address] = handler;
     }
+    for (int32_t page = first >> 8; page <= (last >> 8); page++)
+        busPlainReader[page] = nullptr;
     if (first <= last)
         Bus_RefreshDirectReads(uint32_t(first) >> 8, uint32_t(last) >> 8);
+}
+
+// The bias of page of a plain mapping, or 0 where the mapping cannot be read page by page.
+static uintptr_t Bus_PlainBias(int32_t first, uint32_t page, uint8_t *base, uint32_t mask)
+{
+    if (!base || (first & 0xFF) != 0 || ((mask + 1) & 0xFF) != 0 || page >= 0x80)
+        return 0;
+    uint32_t offset = ((page << 8) - uint32_t(first)) & mask;
+    return reinterpret_cast<uintptr_t>(base + offset) - (page << 8);
+}
+
+void Bus_MapPlainReader(int32_t first, int32_t last, ReadHandler handler, uint8_t *base,
+                        uint32_t mask)
+{
+    Bus_MapReader(first, last, handler);
+    if (first < 0 || last > 0x7FFF || first > last || !handler)
+        return;
+    for (int32_t page = first >> 8; page <= (last >> 8); page++) {
+        uintptr_t bias = Bus_PlainBias(first, uint32_t(page), base, mask);
+        busPlainReader[page] = bias ? handler : nullptr;
+        busPlainReadBias[page] = bias;
+    }
+    Bus_RefreshDirectReads(uint32_t(first) >> 8, uint32_t(last) >> 8);
+}
+
+static void Bus_RefreshDirectWrites(uint32_t firstPage, uint32_t lastPage)
+{
+    for (uint32_t page = firstPage; page <= lastPage && page < 256; page++) {
+        WriteHandler plain = busPlainWriter[page];
+        const WriteHandler *handlers = &BusWriteTable[page << 8];
+        bool whole = plain != nullptr;
+        for (uint32_t i = 0; i < 256 && whole; i++)
+            whole = handlers[i] == plain;
+        BusDirectWriteBias[page] = whole ? busPlainWriteBias[page] : 0;
+    }
+}
+
+void Bus_MapPlainWriter(int32_t first, int32_t last, WriteHandler handler, uint8_t *base,
+                        uint32_t mask)
+{
+    Bus_MapWriter(first, last, handler);
+    if (first < 0 || last > 0x7FFF || first > last || !handler)
+        return;
+    for (int32_t page = first >> 8; page <= (last >> 8); page++) {
+        uintptr_t bias = Bus_PlainBias(first, uint32_t(page), base, mask);
+        busPlainWriter[page] = bias ? handler : nullptr;
+        busPlainWriteBias[page] = bias;
+    }
+    Bus_RefreshDirectWrites(uint32_t(first) >> 8, uint32_t(last) >> 8);
 }
 
 static void Bus_SetDirectRead(uint32_t page)
@@ -49,6 +107,8 @@ static void Bus_SetDirectRead(uint32_t page)
         bias = CpuPageBias[page >> 3];
     else if (busPageKind[page] == BUS_PAGE_RAM)  // both RAM handlers read InternalRam[a & $7FF]
         bias = reinterpret_cast<uintptr_t>(InternalRam) - ((page << 8) & 0xF800);
+    else if (busPageKind[page] == BUS_PAGE_PLAIN)
+        bias = busPlainReadBias[page];
     BusDirectReadBias[page] = bias;
 }
 
@@ -61,10 +121,13 @@ void Bus_RefreshDirectReads(uint32_t firstPage, uint32_t lastPage)
             kind = BUS_PAGE_CART;
         else if (page < 0x20 && (handlers[0] == Ram_Read || handlers[0] == Ram_ReadMirror))
             kind = BUS_PAGE_RAM;
+        else if (busPlainReader[page] && handlers[0] == busPlainReader[page])
+            kind = BUS_PAGE_PLAIN;
         for (uint32_t i = 1; i < 256 && kind != BUS_PAGE_HANDLERS; i++) {
-            bool same = kind == BUS_PAGE_CART
-                            ? handlers[i] == Cart_Read
-                            : (handlers[i] == Ram_Read || handlers[i] == Ram_ReadMirror);
+            bool same = kind == BUS_PAGE_CART    ? handlers[i] == Cart_Read
+                        : kind == BUS_PAGE_PLAIN ? handlers[i] == busPlainReader[page]
+                                                 : (handlers[i] == Ram_Read ||
+                                                    handlers[i] == Ram_ReadMirror);
             if (!same)
                 kind = BUS_PAGE_HANDLERS;
         }
@@ -109,6 +172,11 @@ void Bus_MapWriter(int32_t first, int32_t last, WriteHandler handler)
         else
             BusWriteTable[address] = handler;
     }
+    if (first > last)
+        return;
+    for (int32_t page = first >> 8; page <= (last >> 8); page++)
+        busPlainWriter[page] = nullptr;
+    Bus_RefreshDirectWrites(uint32_t(first) >> 8, uint32_t(last) >> 8);
 }
 
 ReadHandler Bus_GetReader(uint32_t address)

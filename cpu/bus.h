@@ -31,6 +31,10 @@ extern uint32_t busMapGeneration;
 // b + address is the byte the handler returns. 0 where a handler must be called. The
 // fast loop reads through it.
 extern uintptr_t BusDirectReadBias[256];
+// For each page of 256 addresses below $8000 whose write handlers are all one installed
+// by Bus_MapPlainWriter: the value b such that the handler stores into b + address. 0
+// where a handler must be called. The fast loop writes through it.
+extern uintptr_t BusDirectWriteBias[256];
 // Works the direct reads of pages first..last out again from the handlers and the
 // cartridge's page map.
 void Bus_RefreshDirectReads(uint32_t firstPage, uint32_t lastPage);
@@ -62,6 +66,15 @@ extern int32_t debugPeekActive;
 // above $7FFF go to the shadow table.
 void Bus_MapReader(int32_t first, int32_t last, ReadHandler handler);
 void Bus_MapWriter(int32_t first, int32_t last, WriteHandler handler);
+// The same for handlers of plain memory below $8000 (a board's work RAM): the reader
+// returns base[(address - first) & mask] and the writer stores there, and neither does
+// anything else, so the fast loop reads and writes those pages directly (the hooked loop
+// still calls the handlers). first is a multiple of 256, mask + 1 a multiple of 256.
+// Installing another handler over a page (a cheat's, say) ends it for that page.
+void Bus_MapPlainReader(int32_t first, int32_t last, ReadHandler handler, uint8_t *base,
+                        uint32_t mask);
+void Bus_MapPlainWriter(int32_t first, int32_t last, WriteHandler handler, uint8_t *base,
+                        uint32_t mask);
 // The handler installed for the address: while shadowing, the shadow entry for
 // $8000-$FFFF, else the live entry.
 ReadHandler Bus_GetReader(uint32_t address);

@@ -286,6 +286,10 @@ struct Cpu_FastAccess {
             InternalRam[address & 0x7FF] = value;
             return;
         }
+        if (uintptr_t bias = BusDirectWriteBias[(address >> 8) & 0xFF]) {
+            *reinterpret_cast<uint8_t *>(bias + address) = value;   // a board's work RAM
+            return;
+        }
         Cpu_StoreContext(r);
         Cpu_CallWriter(handler, address, value);
         Cpu_TakeBackContext(r);

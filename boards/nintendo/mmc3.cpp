@@ -269,13 +269,13 @@ void Mmc3_Power(void)
         if (mmc3State.wramSize == 1024) {
             // $6000-$6FFF is left alone; the 1 KiB repeats over $7000-$7FFF.
             Cheat_AddRamPages(1, 0x7000, mmc3State.wram);
-            Bus_MapReader(0x7000, 0x7FFF, Mmc3_ReadWram1K);
-            Bus_MapWriter(0x7000, 0x7FFF, Mmc3_WriteWram1K);
+            Bus_MapPlainReader(0x7000, 0x7FFF, Mmc3_ReadWram1K, mmc3State.wram, 0x3FF);
+            Bus_MapPlainWriter(0x7000, 0x7FFF, Mmc3_WriteWram1K, mmc3State.wram, 0x3FF);
         } else {
             Cheat_AddRamPages(int(mmc3State.wramSize / 1024), 0x6000, mmc3State.wram);
             int32_t last = int32_t(0x6000 + mmc3State.wramSize - 1);
-            Bus_MapReader(0x6000, last, Mmc3_ReadWram);
-            Bus_MapWriter(0x6000, last, Mmc3_WriteWram);
+            Bus_MapPlainReader(0x6000, last, Mmc3_ReadWram, mmc3State.wram, 0x1FFF);
+            Bus_MapPlainWriter(0x6000, last, Mmc3_WriteWram, mmc3State.wram, 0x1FFF);
         }
         if (!(mmc3State.wramFlags & MMC3_WRAM_BATTERY))
             std::memset(mmc3State.wram, 0, mmc3State.wramSize);

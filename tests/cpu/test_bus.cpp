@@ -1,6 +1,8 @@
 // The memory bus: range installs, defaults, RAM mirrors, open bus and shadowing.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/cart.h"
 #include "cpu_rig.h"
 
@@ -149,5 +151,75 @@ TEST(Bus, FastLoopReadsFollowBanksAndHandlers)
     Cpu_Run(300);
     EXPECT_EQ(InternalRam[0x300], 0xA1);
     EXPECT_EQ(InternalRam[0x301], 0xB2);
+    Cart_ResetMaps();
+}
+
+// Work RAM installed as plain memory: the fast loop reads and writes it directly and
+// sees what the handlers would, also through a repeating window; a handler installed
+// over a page (a cheat's) takes that page back, and addresses the handlers were not given
+// plainly (above $7FFF, an unaligned start) stay with the handlers.
+static uint8_t plainStore[0x400];
+static int plainHandlerCalls;
+static uint8_t Bus_ReadPlainStore(uint32_t address)
+{
+    plainHandlerCalls++;
+    return plainStore[(address - 0x6000) & 0x3FF];
+}
+static void Bus_WritePlainStore(uint32_t address, uint8_t value)
+{
+    plainHandlerCalls++;
+    plainStore[(address - 0x6000) & 0x3FF] = value;
+}
+
+TEST(Bus, PlainWorkRamIsReadAndWrittenDirectly)
+{
+    static const uint8_t Code[] = {
+        0xAD, 0x10, 0x60,                    // LDA $6010
+        0x8D, 0x00, 0x03,                    // STA $0300
+        0xAD, 0x20, 0x6C,                    // LDA $6C20 (the window repeats every 1 KiB)
+        0x8D, 0x01, 0x03,                    // STA $0301
+        0xA9, 0x77, 0x8D, 0xFF, 0x63,        // LDA #$77, STA $63FF
+        0xA9, 0x66, 0x8D, 0x05, 0x7E,        // LDA #$66, STA $7E05 (= $6205)
+        0x4C, 0x00, 0x80,                    // JMP $8000
+    };
+    Rig_Power(Rig_Program({Code, Code + sizeof Code}));
+    std::memset(plainStore, 0, sizeof plainStore);
+    plainStore[0x010] = 0x3C;
+    plainStore[0x020] = 0x4D;
+    Bus_MapPlainReader(0x6000, 0x7FFF, Bus_ReadPlainStore, plainStore, 0x3FF);
+    Bus_MapPlainWriter(0x6000, 0x7FFF, Bus_WritePlainStore, plainStore, 0x3FF);
+    EXPECT_EQ(BusDirectReadBias[0x6C] + 0x6C20, reinterpret_cast<uintptr_t>(plainStore + 0x20));
+    EXPECT_EQ(BusDirectWriteBias[0x7E] + 0x7E05, reinterpret_cast<uintptr_t>(plainStore + 0x205));
+    plainHandlerCalls = 0;
+    Cpu_Run(600);
+    EXPECT_EQ(InternalRam[0x300], 0x3C);
+    EXPECT_EQ(InternalRam[0x301], 0x4D);
+    EXPECT_EQ(plainStore[0x3FF], 0x77);
+    EXPECT_EQ(plainStore[0x205], 0x66);
+    EXPECT_EQ(plainHandlerCalls, 0);
+
+    // A handler over one byte of $6000-$60FF: that page goes back to the handlers, the
+    // others stay direct.
+    Bus_MapReader(0x6010, 0x6010, Bus_ReadA1);
+    Bus_MapWriter(0x63FF, 0x63FF, Bus_CountWrite);
+    EXPECT_EQ(BusDirectReadBias[0x60], 0u);
+    EXPECT_NE(BusDirectReadBias[0x6C], 0u);
+    EXPECT_EQ(BusDirectWriteBias[0x63], 0u);
+    EXPECT_NE(BusDirectWriteBias[0x7E], 0u);
+    busWrites = 0;
+    plainStore[0x3FF] = 0;
+    Cpu_Run(300);
+    EXPECT_EQ(InternalRam[0x300], 0xA1);
+    EXPECT_GT(busWrites, 0);
+    EXPECT_EQ(plainStore[0x3FF], 0);
+    // Installed again as an ordinary handler, it is an ordinary handler.
+    Bus_MapReader(0x6000, 0x7FFF, Bus_ReadPlainStore);
+    EXPECT_EQ(BusDirectReadBias[0x6C], 0u);
+
+    // Not plain where a page cannot be read page by page or lies above $7FFF.
+    Bus_MapPlainReader(0x6080, 0x60FF, Bus_ReadPlainStore, plainStore, 0x3FF);
+    EXPECT_EQ(BusDirectReadBias[0x60], 0u);
+    Bus_MapPlainWriter(0x8000, 0x80FF, Bus_WritePlainStore, plainStore, 0x3FF);
+    EXPECT_EQ(BusDirectWriteBias[0x80], 0u);
     Cart_ResetMaps();
 }
