@@ -5,6 +5,7 @@
 #include "core/apu/apu.h"
 #include "core/cart.h"
 #include "core/input/input.h"
+#include "core/ppu/ppu.h"
 #include "cpu/opcodes.h"
 
 CpuState cpuState;
@@ -217,6 +218,10 @@ static __attribute__((noinline)) uint8_t Cpu_CallReader(ReadHandler handler, uin
     // it is left where it is (a game may read them hundreds of times a frame).
     if (handler == Input_ReadPort)
         return Input_ReadPort(address);
+    // Nor do the picture unit's registers (a game may wait on $2002 hundreds of times a
+    // frame, and writes $2006 and $2007 as often).
+    if ((address & 0xE000) == 0x2000 && handler == PpuRegisterReaders[address & 7])
+        return handler(address);
     Cpu_SettleApu();
     uint8_t v = handler(address);
     Cpu_MeasureApuRoom();
@@ -226,6 +231,8 @@ static __attribute__((noinline)) uint8_t Cpu_CallReader(ReadHandler handler, uin
 static __attribute__((noinline)) void Cpu_CallWriter(WriteHandler handler, uint32_t address,
                                                      uint8_t value)
 {
+    if ((address & 0xE000) == 0x2000 && handler == PpuRegisterWriters[address & 7])
+        return handler(address, value);
     Cpu_SettleApu();
     handler(address, value);
     Cpu_MeasureApuRoom();

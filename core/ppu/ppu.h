@@ -131,6 +131,9 @@ void Ppu_WriteOamData(uint32_t a, uint8_t v); // $2004
 void Ppu_WriteScroll(uint32_t a, uint8_t v);  // $2005
 void Ppu_WriteAddr(uint32_t a, uint8_t v);    // $2006
 void Ppu_WriteData(uint32_t a, uint8_t v);    // $2007
+// The handlers above by register ($2000 + n, mirrored every 8 bytes up to $3FFF).
+extern const ReadHandler PpuRegisterReaders[8];
+extern const WriteHandler PpuRegisterWriters[8];
 void Ppu_SpriteDma(uint32_t a, uint8_t v);    // $4014: 256 DMA reads and $2004 writes
 
 // Once at core start: the renderer's expansion tables.

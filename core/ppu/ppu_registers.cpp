@@ -275,7 +275,7 @@ void Ppu_SpriteDma(uint32_t a, uint8_t v)
 }
 
 // clang-format off
-static const ReadHandler PpuRegisterReaders[8] = {
+const ReadHandler PpuRegisterReaders[8] = {
     Ppu_ReadOpenBus,  // $2000
     Ppu_ReadOpenBus,  // $2001
     Ppu_ReadStatus,   // $2002
@@ -285,7 +285,7 @@ static const ReadHandler PpuRegisterReaders[8] = {
     Ppu_ReadOpenBus,  // $2006
     Ppu_ReadData,     // $2007
 };
-static const WriteHandler PpuRegisterWriters[8] = {
+const WriteHandler PpuRegisterWriters[8] = {
     Ppu_WriteCtrl,    // $2000
     Ppu_WriteMask,    // $2001
     Ppu_WriteStatus,  // $2002
