@@ -45,10 +45,11 @@ void Bus_MapReader(int32_t first, int32_t last, ReadHandler handler)
         else
             BusReadTable[address] = handler;
     }
+    if (first > last)
+        return;
     for (int32_t page = first >> 8; page <= (last >> 8); page++)
         busPlainReader[page] = nullptr;
-    if (first <= last)
-        Bus_RefreshDirectReads(uint32_t(first) >> 8, uint32_t(last) >> 8);
+    Bus_RefreshDirectReads(uint32_t(first) >> 8, uint32_t(last) >> 8);
 }
 
 // The bias of page of a plain mapping, or 0 where the mapping cannot be read page by page.

@@ -133,8 +133,9 @@ inline int32_t Apu_QuietCycles(void)
     int32_t cycles = frame < dmc ? frame : dmc;
     return cycles < 0 ? 0 : cycles;
 }
-// The output bits passed by Apu_PassQuietCycles (dmcCountdown at 0 or below).
-void Apu_PassQuietOutputClocks(int32_t lag);
+// The output unit's clocks due (dmcCountdown at 0 or below), the last reported cycle lag
+// cycles before now: Apu_ClockCycles's, and the quiet ones Apu_PassQuietCycles passes.
+void Apu_ClockDmcOutput(int32_t lag);
 // Moves the countdowns by cycles (at most Apu_QuietCycles) as fetches reporting them one
 // by one would; the last of them ends lag cycles before now.
 inline void Apu_PassQuietCycles(int32_t cycles, int32_t lag)
@@ -142,7 +143,7 @@ inline void Apu_PassQuietCycles(int32_t cycles, int32_t lag)
     apuState.frameCountdown -= cycles * CPU_CYCLE_UNITS;
     apuState.dmcCountdown -= cycles;
     if (__builtin_expect(apuState.dmcCountdown <= 0, 0))
-        Apu_PassQuietOutputClocks(lag);
+        Apu_ClockDmcOutput(lag);
 }
 // One frame-counter step: frame IRQ, lengths and sweeps on even steps, linear counter and
 // envelopes on every step.

@@ -354,8 +354,6 @@ void Apu_FrameStep(void)
     s.frameStep = uint8_t((step + 1) & 3);
 }
 
-static void Apu_ClockDmcOutput(int32_t lag);
-
 void Apu_ClockCycles(int cycles)
 {
     ApuState &s = apuState;
@@ -397,9 +395,7 @@ void Apu_ClockCycles(int cycles)
     Apu_ClockDmcOutput(0);
 }
 
-// The output unit's clocks due (dmcCountdown at 0 or below), the last reported cycle lag
-// cycles before now.
-static void Apu_ClockDmcOutput(int32_t lag)
+void Apu_ClockDmcOutput(int32_t lag)
 {
     ApuState &s = apuState;
     while (s.dmcCountdown <= 0 && s.dmcPeriod > 0) {
@@ -426,11 +422,6 @@ static void Apu_ClockDmcOutput(int32_t lag)
     }
     apuClockQuiet =
         s.dmcPeriod > 0 && !s.powerStart && (s.dmcBytesLeft <= 0 || s.dmcBufferFull);
-}
-
-void Apu_PassQuietOutputClocks(int32_t lag)
-{
-    Apu_ClockDmcOutput(lag);
 }
 
 void Apu_InstallHandlers(void)
