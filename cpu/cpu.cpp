@@ -870,8 +870,10 @@ static __attribute__((noinline)) void Cpu_PastFetchCheck(int32_t cycles)
 // the fast loop reads cpuState.pc: the debugger's hooks, the trace and the breakpoints
 // run in the hooked loop).
 // The loop proper, out of line: a slice spent entirely in a polling loop does not pay
-// for setting it up.
-static __attribute__((noinline)) void Cpu_RunFastFrom(uint16_t pc)
+// for setting it up. Its head starts a 64-byte line: where it fell otherwise moved with
+// every change elsewhere in the program, and the loop ran up to 7 % slower or faster.
+static __attribute__((noinline, aligned(64), optimize("align-loops=64"))) void
+Cpu_RunFastFrom(uint16_t pc)
 {
     CpuState &c = cpuState;
     typedef Cpu_Modes<Cpu_FastAccess, Cpu_FastContext> Modes;

@@ -179,8 +179,10 @@ inline void Ppu_StepsDue(void)
     if (cpuInstructionStart >= ppuDueCycle)
         Ppu_TakeDueSteps();
 }
-// Starts a line whose pixels go to the given frame buffer row.
-void Ppu_BeginLine(uint8_t *line);
+// Starts a line whose pixels go to the given frame buffer row, pendingDots dots before
+// the processor's time plus what it has left to run (dots the frame loop has not handed
+// to it yet).
+void Ppu_BeginLine(uint8_t *line, int32_t pendingDots = 0);
 
 // The current line's background up to the dot (dot 16 = pixel 0, 272 = the line's end).
 void Ppu_RenderBackground(int32_t dot);

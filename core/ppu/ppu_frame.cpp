@@ -89,7 +89,7 @@ void Ppu_DrawDeferred(void)
     }
 }
 
-void Ppu_BeginLine(uint8_t *line)
+void Ppu_BeginLine(uint8_t *line, int32_t pendingDots)
 {
     ppuDeferredDot = -1;
     PpuRenderState &r = ppuRender;
@@ -101,11 +101,13 @@ void Ppu_BeginLine(uint8_t *line)
     r.lineBase = line;
     r.output = line;
     r.tilesDone = 0;
-    r.lineStartTime = cpuTimestamp * CPU_CYCLE_UNITS + cpuState.budget;
+    const int32_t owed = cpuState.budget + pendingDots * cpuDotUnits;
+    r.lineStartTime = cpuTimestamp * CPU_CYCLE_UNITS + owed;
     r.verticalPending = 0;
-    // The processor's time lies -budget past the line start; tiles are due there only when
-    // it overdrew by eight dots or more (an instruction, usually a sprite DMA).
-    if (0u - (uint32_t)cpuState.budget >= 8u * (uint32_t)cpuDotUnits)
+    // The processor's time lies -owed past the line start; tiles are due there only when
+    // it overdrew by eight dots or more (an instruction, usually a sprite DMA). With dots
+    // still to run it has not reached the line.
+    if (owed < 0 && 0u - (uint32_t)owed >= 8u * (uint32_t)cpuDotUnits)
         Ppu_CatchUp();
     r.verticalPending = 1;
 }
@@ -364,11 +366,21 @@ static inline __attribute__((always_inline)) void Ppu_FinishLineEnd(bool whole)
     }
 }
 
+// Whether a line the processor idles through (polling memory) may leave its slice to the
+// next line's: nothing done at the line's end looks at the processor's time or can raise
+// an interrupt (a board's line-end hook, the light gun, the picture unit viewer), and a
+// line follows in this loop. The joined slice runs the lines' cycles at once, after their
+// picture work, which the polling loop cannot see.
+static inline bool Ppu_MayJoinLine(int32_t line)
+{
+    return line < 239 && !LineEndHook && !InputLineHook && !ppuViewVisible;
+}
+
 static void Ppu_RunDrawnLines(void)
 {
     currentScanline = 0;
     ppuState.emphasisSeen = ppuState.mask >> 5;
-    int32_t carried = 0;                     // the last line's end, joined to the next slice
+    int32_t carried = 0;                     // dots not run yet: joined to the next slice
     for (int32_t line = 0; line < 240; line++) {
         if (ppuCountCycle == INT32_MAX)
             Ppu_CountEmphasis();
@@ -404,8 +416,12 @@ static void Ppu_RunDrawnLines(void)
             }
             carried = 0;
         } else {
-            Cpu_Run(carried + (whole ? 325 : 256));  // dot 256 (325)
-            carried = 0;
+            if (whole && Ppu_MayJoinLine(line)) {
+                carried += 325;              // dot 325, run with the next line
+            } else {
+                Cpu_Run(carried + (whole ? 325 : 256));  // dot 256 (325)
+                carried = 0;
+            }
             Ppu_TakeWaitingSteps();
             Ppu_LineWork();
             Ppu_FinishLineEnd(whole);
@@ -418,16 +434,17 @@ static void Ppu_RunDrawnLines(void)
 
         currentScanline++;
         if (currentScanline <= 239)
-            Ppu_BeginLine(FrameBuffer + currentScanline * FRAME_STRIDE);
+            Ppu_BeginLine(FrameBuffer + currentScanline * FRAME_STRIDE, carried);
         // Dot 0 of the next line; joined to its first slice while the processor only
         // polls memory, or with the line's emphasis count left waiting.
         if (line < 239 && Ppu_StepsMayWait() && !ppuViewVisible) {
-            ppuDueCycle = ppuCountCycle = Ppu_CycleAfter(16);
-            carried = 16;
-        } else if (line < 239 && Ppu_CpuIdlesThrough(16)) {
-            carried = 16;
+            ppuDueCycle = ppuCountCycle = Ppu_CycleAfter(carried + 16);
+            carried += 16;
+        } else if (line < 239 && Ppu_CpuIdlesThrough(carried + 16)) {
+            carried += 16;
         } else {
-            Cpu_Run(16);
+            Cpu_Run(carried + 16);
+            carried = 0;
         }
     }
 

@@ -786,8 +786,11 @@ static void Ppu_RenderPlainTiles(int32_t first, int32_t end, uint32_t patternBas
         Ppu_RememberLine(*memory, v0, patterns, (patternBase >> 10) & 4, out);
 }
 
-static void Ppu_RenderPlainTilesDrawn(int32_t first, int32_t end, uint32_t patternBase,
-                                      uint8_t *const *patterns)
+// Out of line: drawn into the line's work (which inlines everything else it calls), it made
+// the line's work slower as a whole, also for lines found in the line memory.
+static __attribute__((noinline)) void Ppu_RenderPlainTilesDrawn(int32_t first, int32_t end,
+                                                                uint32_t patternBase,
+                                                                uint8_t *const *patterns)
 {
     // The four 1 KiB pages of the pattern table in use, when they follow each other in
     // memory, are read as one; otherwise from their gathered copy.
@@ -1016,7 +1019,8 @@ void Ppu_FinishLine(void)
     }
 
     // Greyscale keeps the colour's brightness column; then the block bits: $C0 full
-    // emphasis, $80 none, $40 the frame's dominant partial emphasis. Eight pixels a word.
+    // emphasis, $80 none, $40 the frame's dominant partial emphasis. Sixteen pixels at a
+    // time.
     const uint64_t ones = 0x0101010101010101ull;
     uint64_t keep = ((mask & 0x01) && Ppu_RenderingOn()) ? 0x30 * ones : 0xFF * ones;
     uint64_t set;
@@ -1029,11 +1033,11 @@ void Ppu_FinishLine(void)
     } else {
         set = 0x40 * ones;
     }
-    for (int32_t i = 0; i < 256; i += 8) {
-        uint64_t word;
-        memcpy(&word, line + i, 8);
-        word = (word & keep) | set;
-        memcpy(line + i, &word, 8);
+    const __m128i keeps = _mm_set1_epi64x((long long)keep);
+    const __m128i sets = _mm_set1_epi64x((long long)set);
+    for (int32_t i = 0; i < 256; i += 16) {
+        __m128i *out = reinterpret_cast<__m128i *>(line + i);
+        _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(out), keeps), sets));
     }
     r.sprite0X = 256;
 }

@@ -1,13 +1,14 @@
 // The frame loop runs a processor that only polls memory in longer slices, doing the
-// picture unit's work of the joined dots afterwards. A board that watches the picture
-// unit's fetches may raise an IRQ from that work, so while one is installed the slices
-// stay as they are: the IRQ is taken at the same cycle as on the literal paths. The
+// picture unit's work of the joined dots first, up to whole lines at a time. A board that
+// watches the picture unit's fetches may raise an IRQ from that work, so while one is
+// installed the slices stay as they are: the IRQ is taken at the same cycle as on the literal paths. The
 // horizontal reload, the line's emphasis count and a scanline clock that cannot raise the
 // IRQ wait for the processor instead of ending a slice: register accesses at every dot of
 // the line see them as the literal paths do, and so do IRQ writes on either side of the
 // clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,43 @@ TEST(PpuIdle, IrqWritesAroundAWaitingScanlineClockTakeTheIrqAtTheLiteralCycle)
     EXPECT_GE(literal.size(), 50u);   // about two a frame
     EXPECT_EQ(fast, literal);
     EXPECT_EQ(fastPictures, literalPictures);
+}
+
+// The cycles of the IRQs over sixty frames, and the frames' pictures.
+std::vector<int64_t> JoinedLines_Run(const std::string &fixture, bool literal,
+                                     std::vector<std::string> *pictures)
+{
+    TestRig_Start();
+    coreLiteralPaths = literal ? 1 : 0;
+    EXPECT_TRUE(TestRig_LoadImage(std::string(TOLV_FIXTURE_DIR) + "/" + fixture + ".nes"));
+    Bus_MapReader(0x5000, 0x5000, IdleIrq_Probe);
+    irqTaken.clear();
+    for (int frame = 0; frame < 60; frame++) {
+        TestRig_RunFrames(1);
+        pictures->push_back(TestRig_FrameHash());
+    }
+    coreLiteralPaths = 0;
+    TestRig_Close();
+    return irqTaken;
+}
+
+// No line-end hook here: with one the lines are not joined.
+TEST(PpuIdle, AnIrqEndingJoinedLinesWritesAtTheLiteralDot)
+{
+    for (const char *fixture : {"ppu_joined_lines", "ppu_joined_lines_mmc3"}) {
+        SCOPED_TRACE(fixture);
+        std::vector<std::string> literalPictures, fastPictures;
+        std::vector<int64_t> literal = JoinedLines_Run(fixture, true, &literalPictures);
+        std::vector<int64_t> fast = JoinedLines_Run(fixture, false, &fastPictures);
+        EXPECT_GE(literal.size(), 50u);      // about one a frame
+        EXPECT_EQ(fast, literal);
+        EXPECT_EQ(fastPictures, literalPictures);
+        // The background goes off mid-picture in some frames and not in others.
+        std::vector<std::string> distinct = literalPictures;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        EXPECT_GE(distinct.size(), 20u);
+    }
 }
 
 } // namespace
