@@ -346,6 +346,7 @@ void Core_EmulateFrame(uint8_t **pixels, int32_t **samples, int32_t *count, int 
     } else if ((pauseState & PAUSE_PAUSED) || !loadedGame) {
         // Paused (or nothing to run): the last unpaused frame with fresh overlays.
         if (loadedGame && FrameBuffer && FrameBufferBackup) {
+            Video_KeepCleanFrame();
             std::memcpy(FrameBuffer, FrameBufferBackup, FRAME_BYTES);
             Video_FinishFrame();
         }
@@ -395,6 +396,8 @@ int Core_IsPaused(void)
 void Core_TogglePause(void)
 {
     pauseState = (pauseState & PAUSE_PAUSED) ? 0 : PAUSE_PAUSED;
+    if (pauseState & PAUSE_PAUSED)
+        Video_KeepCleanFrame();              // the paused frames start from it
 }
 
 void Core_FrameAdvance(void)

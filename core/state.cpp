@@ -186,6 +186,7 @@ static int State_Capture(std::vector<uint8_t> *out, bool withMovieStream)
         }
         State_PutSection(out, STATE_SECTION_MOVIE_STREAM, nullptr, stream.data(), stream.size());
     }
+    Video_KeepCleanFrame();
     if (FrameBufferBackup) {
         State_PutSection(out, STATE_SECTION_FRAME, nullptr, FrameBufferBackup,
                          STATE_FRAME_COPY_BYTES);
@@ -414,8 +415,10 @@ static int State_Apply(const uint8_t *header, const uint8_t *body, uint32_t tota
     for (const StateSection &section : sections) {
         if (const StateEntry *table = State_SectionTable(section.type))
             State_TakeEntries(table, section.body, section.size);
-        else if (section.type == STATE_SECTION_FRAME && FrameBufferBackup)
+        else if (section.type == STATE_SECTION_FRAME && FrameBufferBackup) {
+            Video_KeepCleanFrame();
             std::memcpy(FrameBufferBackup, section.body, STATE_FRAME_COPY_BYTES);
+        }
     }
     // States before this version kept interrupt requests that later versions drop.
     if (version <= 9499)

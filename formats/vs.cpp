@@ -9,6 +9,7 @@
 #include "core/driver.h"
 #include "core/input/input.h"
 #include "core/ppu/palette.h"
+#include "core/ppu/video.h"
 #include "cpu/bus.h"
 #include "cpu/cpu.h"
 
@@ -235,6 +236,7 @@ void Vs_DrawDips(uint8_t *frameBuffer)
 {
     if (!vsShowDips)
         return;
+    Video_FrameWillChange(frameBuffer);
     Vs_FillBox(frameBuffer, 164, 12, 72, 24, 0);
     for (int i = 0; i < 8; i++) {
         int x = 170 + 8 * i;

@@ -2,6 +2,7 @@
 // expansion light gun and the drawing tablet, drawn into the frame buffer.
 
 #include "core/input/devices.h"
+#include "core/ppu/video.h"
 
 // clang-format off
 // '.' transparent, 'a' and 'b' the two colours, 'x' inverted.
@@ -47,6 +48,7 @@ static const char *const CursorPointer[19] = {
 static void Cursor_Draw(uint8_t *frame, const char *const *rows, int width, int height,
                         int32_t left, int32_t top, uint8_t colourA, uint8_t colourB)
 {
+    Video_FrameWillChange(frame);
     for (int row = 0; row < height; row++) {
         int32_t y = top + row;
         if (y < 0 || y > 239)

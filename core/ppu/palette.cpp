@@ -437,6 +437,7 @@ void Palette_DrawAdjustBar(uint8_t *frame)
     }
     // The filled part is 2 x value columns wide (value 0-128), drawn as every other column.
     int filled = 2 * value;
+    Video_FrameWillChange(frame);
     for (int x = 0; x < 256; x += 2) {
         int top = x < filled ? 194 : 198;
         int bottom = x < filled ? 206 : 202;

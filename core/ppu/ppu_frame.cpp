@@ -466,6 +466,7 @@ static void Ppu_RunDrawnLines(void)
 int Ppu_RunFrame(int skip)
 {
     PpuRenderState &r = ppuRender;
+    Video_BeginFrame(skip || Cpu_Run != Cpu_RunFast);
     Ppu_DropGatheredTables();
     if (ppuState.warmupFrames > 0) {
         // Dead frames after power-on and reset: registers take writes, but there is no

@@ -20,6 +20,8 @@ uint8_t *FrameBuffer;
 uint8_t *FrameBufferBackup;
 
 static uint8_t *videoFrameAllocation;        // both frame buffers (Video_AllocBuffers)
+// FrameBuffer holds the last unpaused frame's clean picture, not copied yet.
+static bool videoCleanInFrame;
 static char videoMessage[VIDEO_MESSAGE_BYTES];
 static int videoMessageTimer;
 static int videoScreenshotRequested;
@@ -111,6 +113,7 @@ int Video_AllocBuffers(void)
     FrameBufferBackup = FrameBuffer + FRAME_BACKUP_OFFSET;
     memset(FrameBuffer, 0x80, FRAME_BYTES);
     memset(FrameBufferBackup, 0x80, FRAME_BYTES);
+    videoCleanInFrame = false;
     return 1;
 }
 
@@ -120,6 +123,29 @@ void Video_FreeBuffers(void)
     videoFrameAllocation = nullptr;
     FrameBufferBackup = nullptr;
     FrameBuffer = nullptr;
+    videoCleanInFrame = false;
+}
+
+void Video_KeepCleanFrame(void)
+{
+    if (!videoCleanInFrame)
+        return;
+    videoCleanInFrame = false;
+    if (FrameBuffer && FrameBufferBackup)
+        memcpy(FrameBufferBackup, FrameBuffer, FRAME_BYTES);
+}
+
+void Video_FrameWillChange(const uint8_t *frame)
+{
+    if (FrameBuffer && frame >= FrameBuffer && frame < FrameBuffer + FRAME_ALLOC_BYTES)
+        Video_KeepCleanFrame();
+}
+
+void Video_BeginFrame(int keep)
+{
+    if (keep)
+        Video_KeepCleanFrame();
+    videoCleanInFrame = false;
 }
 
 // Drawing entry points of modules that do not offer them yet. Each is the one place where
@@ -153,6 +179,7 @@ void Video_FinishFrame(void)
     if (!FrameBuffer)
         return;
     if (Video_GameIsNsf()) {
+        Video_KeepCleanFrame();
         Nsf_DrawScreen(FrameBuffer);
         if (videoScreenshotRequested) {
             Video_TakeScreenshot();
@@ -162,11 +189,13 @@ void Video_FinishFrame(void)
         Input_DrawOverlays(FrameBuffer);
         return;
     }
-    // The AVI frame, the clean copy and the screenshot never contain overlays.
+    // The AVI frame, the clean copy and the screenshot never contain overlays. The copy
+    // is made only when an overlay is drawn or something asks for it (a paused frame
+    // starts from it).
     int paused = Core_IsPaused();
     if (!paused) {
         hostServices.Avi_WriteVideoFrame(FrameBuffer);
-        memcpy(FrameBufferBackup, FrameBuffer, FRAME_BYTES);
+        videoCleanInFrame = FrameBufferBackup != nullptr;
     }
     if (videoScreenshotRequested) {
         Video_TakeScreenshot();
@@ -240,6 +269,7 @@ void Video_DrawTextAt(uint8_t *frame, int row, int column, const char *text, uin
 {
     if (!frame || !text)
         return;
+    Video_FrameWillChange(frame);
     size_t count = strlen(text) % 256;
     for (size_t i = 0; i < count; i++) {
         const uint8_t *glyph = VideoFont + static_cast<uint8_t>(text[i]) * 8;
@@ -265,6 +295,7 @@ void Video_DrawText(uint8_t *destination, int stride, const char *text, uint8_t 
 {
     if (!destination || !text)
         return;
+    Video_FrameWillChange(destination);
     if (FrameBuffer && stride == FRAME_STRIDE && destination >= FrameBuffer &&
         destination < FrameBuffer + FRAME_BYTES) {
         // Texts of the NSF screen come from the file: keep them inside the picture.
@@ -287,6 +318,7 @@ void Video_DimMessageBox(int top)
 {
     if (!FrameBuffer)
         return;
+    Video_FrameWillChange(FrameBuffer);
     // The rounded ends of the 14-row box.
     static const int Margin[7] = {81, 49, 30, 17, 8, 3, 0};
     for (int i = 0; i < 14; i++) {
@@ -303,6 +335,7 @@ void Video_DimMessageBox(int top)
 static void Video_DrawIconRuns(uint8_t *frame, const VideoIconRun *runs, int top, int left,
                                uint8_t colour)
 {
+    Video_FrameWillChange(frame);
     for (const VideoIconRun *run = runs; run->row != 99; run++) {
         int y = top + run->row;
         if (y < 0 || y >= FRAME_PICTURE_ROWS)
@@ -335,6 +368,7 @@ void Video_DrawSlotBar(uint8_t *frame, const int used[10], int current)
     if (last < 35)
         return;
     int top = last - 34;
+    Video_FrameWillChange(frame);
     const uint8_t *cells = Video_GetSlotCells();
     for (int j = 1; j <= 10; j++) {
         int slot = j % 10;

@@ -17,8 +17,20 @@ constexpr int FRAME_BYTES = 65536;
 constexpr int FRAME_ALLOC_BYTES = 65544;
 extern uint8_t *FrameBuffer;
 // The last unpaused frame before overlays: redisplayed while paused and kept in save
-// states (65,544 bytes).
+// states (65,544 bytes). Taken when something needs it: a frame no overlay is drawn
+// over keeps it in FrameBuffer until then. Call Video_KeepCleanFrame before reading or
+// writing it.
 extern uint8_t *FrameBufferBackup;
+// Copies the last frame into FrameBufferBackup if it is still only in FrameBuffer.
+void Video_KeepCleanFrame(void);
+// Before anything but the picture unit draws at frame: when it lies in FrameBuffer, the
+// clean picture there is kept first.
+void Video_FrameWillChange(const uint8_t *frame);
+// A frame is about to be drawn into FrameBuffer. keep: the last frame's clean picture is
+// kept first, because the frame may stop half drawn (in the debugger's loop) or leaves
+// FrameBuffer part drawn (a skipped frame); otherwise the frame, once finished, is the
+// clean picture itself.
+void Video_BeginFrame(int keep);
 
 constexpr int VIDEO_MESSAGE_BYTES = 88;
 constexpr int VIDEO_MESSAGE_FRAMES = 180;

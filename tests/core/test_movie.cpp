@@ -118,6 +118,7 @@ protected:
         for (int frame = 0; frame < frames; frame++) {
             moviePadWord = pads(frame);
             Core_EmulateFrame(&pixels, &samples, &count, 0);
+            Video_KeepCleanFrame();
             seen.push_back(FrameSeen{RomRun_HashFrame(FrameBufferBackup),
                                      Bytes(InternalRam, InternalRam + 0x20)});
         }
@@ -631,6 +632,7 @@ TEST_F(MovieTest, TenSlotsWithTheirFilesTheSlotBarAndTheMessages)
     Core_EmulateFrame(&pixels, &samples, &count, 0);
     EXPECT_EQ(movieSlotBarTimer, MOVIE_SLOT_BAR_FRAMES - 1);
     Core_EmulateFrame(&pixels, &samples, &count, 0);
+    Video_KeepCleanFrame();
     EXPECT_NE(Bytes(FrameBuffer, FrameBuffer + FRAME_BYTES),
               Bytes(FrameBufferBackup, FrameBufferBackup + FRAME_BYTES));
     State_SelectSlot(2, 1);

@@ -342,6 +342,8 @@ RomRunResult RomRun_Run(const RomRunOptions &options)
         result.lastSoundHash = RomRun_HashSamples(samples, count);
         if (capturing && options.captureSound)
             options.captureSound(samples, count);
+        if (frameLog)
+            Video_KeepCleanFrame();
         if (frameLog && FrameBufferBackup)
             std::fprintf(frameLog, "%016llx %d %016llx\n",
                          (unsigned long long)RomRun_HashFrame(FrameBufferBackup), count,

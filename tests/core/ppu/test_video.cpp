@@ -7,6 +7,8 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,8 @@
 #include "core/files/paths.h"
 #include "core/files/screenshot.h"
 #include "core/ppu/video.h"
+#include "core/input/devices.h"
+#include "formats/vs.h"
 #include "tests/core/ppu/test_video_golden.h"
 
 namespace {
@@ -204,8 +208,38 @@ TEST_F(VideoTest, CleanPictureGoesToAviAndBackupBeforeOverlays)
     memcpy(clean, FrameBuffer, FRAME_BYTES);
     Video_FinishFrame();
     EXPECT_EQ(headlessHost.videoFramesSeen, 1);
+    Video_KeepCleanFrame();
     EXPECT_EQ(memcmp(FrameBufferBackup, clean, FRAME_BYTES), 0);
     EXPECT_NE(memcmp(FrameBuffer, clean, FRAME_BYTES), 0);
+}
+
+// A frame no overlay is drawn over keeps its clean picture in FrameBuffer; whatever
+// draws over it first leaves the picture in the clean copy.
+TEST_F(VideoTest, EveryOverlayKeepsTheCleanPictureBeforeDrawingOverIt)
+{
+    std::vector<std::pair<const char *, std::function<void()>>> overlays;
+    for (const GoldenCase &c : GoldenCases)
+        overlays.push_back({c.name, c.draw});
+    overlays.push_back({"crosshair", [] { Cursor_DrawCrosshair(FrameBuffer, 100, 100); }});
+    overlays.push_back({"pointer", [] { Cursor_DrawPointer(FrameBuffer, 100, 100); }});
+    overlays.push_back({"vs_dips", [] {
+                            vsShowDips = 1;
+                            Vs_DrawDips(FrameBuffer);
+                            vsShowDips = 0;
+                        }});
+    std::vector<uint8_t> clean(FrameBuffer, FrameBuffer + FRAME_BYTES);
+    for (const auto &overlay : overlays) {
+        SCOPED_TRACE(overlay.first);
+        Video_ClearMessage();
+        memcpy(FrameBuffer, clean.data(), FRAME_BYTES);
+        memset(FrameBufferBackup, 0x85, FRAME_BYTES);
+        Video_FinishFrame();                 // nothing over it: the copy is not made yet
+        EXPECT_EQ(FrameBufferBackup[0], 0x85);
+        overlay.second();
+        EXPECT_NE(memcmp(FrameBuffer, clean.data(), FRAME_BYTES), 0);
+        Video_KeepCleanFrame();
+        EXPECT_EQ(memcmp(FrameBufferBackup, clean.data(), FRAME_BYTES), 0);
+    }
 }
 
 TEST_F(VideoTest, PausedFrameShowsPausedIconWithoutAviFrameOrNewCleanCopy)
@@ -214,6 +248,7 @@ TEST_F(VideoTest, PausedFrameShowsPausedIconWithoutAviFrameOrNewCleanCopy)
     Video_FinishFrame();
     ASSERT_EQ(headlessHost.videoFramesSeen, 1);
     uint8_t backup[FRAME_BYTES];
+    Video_KeepCleanFrame();
     memcpy(backup, FrameBufferBackup, FRAME_BYTES);
 
     Core_TogglePause();
