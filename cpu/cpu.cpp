@@ -950,14 +950,15 @@ bool Cpu_IdlesThrough(int32_t dots)
     if (polling ? !Cpu_PollingLoopHolds(pollingLoop) : jumpLoopGeneration != busMapGeneration)
         return false;
     // Every fetch of the slice starts before the cycle the credit reaches and charges at
-    // most 7 cycles (a branch and the taken branch's 2 more are less); the slice passes
-    // the loop without a look at the sound unit when none reaches the moment something
-    // falls due there (the sound unit is exact between slices).
+    // most 7 cycles (a branch and the taken branch's 2 more are less); the slice stays in
+    // the loop when nothing the sound unit does before that reaches it but the cycles its
+    // sample fetches take (the sound unit is exact between slices). A fetch stops the
+    // passing of rounds, and the loop proper takes it, as in any slice.
     int32_t endUnits = cpuTimestamp * CPU_CYCLE_UNITS + c.budget + dots * cpuDotUnits;
     if (endUnits <= 0)
         return true;                         // nothing runs (time 0, no budget)
     int32_t endCycle = Cpu_EndCycle(endUnits);
-    int32_t due = cpuTimestamp - c.extraCycles + Apu_QuietCycles();
+    int32_t due = cpuTimestamp - c.extraCycles + Apu_CyclesWithoutInterrupt();
     return endCycle + 7 <= due;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "core/cart.h"
 #include "cpu/bus.h"
 #include "cpu/cpu.h"
 
@@ -422,6 +423,34 @@ void Apu_ClockDmcOutput(int32_t lag)
     }
     apuClockQuiet =
         s.dmcPeriod > 0 && !s.powerStart && (s.dmcBytesLeft <= 0 || s.dmcBufferFull);
+}
+
+int32_t Apu_CyclesWithoutInterrupt(void)
+{
+    const ApuState &s = apuState;
+    if (s.powerStart || s.dmcPeriod <= 0 || s.frameCountdown <= 0)
+        return 0;
+    int32_t cycles = int32_t(uint32_t(s.frameCountdown - 1) / uint32_t(CPU_CYCLE_UNITS));
+    if (s.dmcBytesLeft <= 0)
+        return cycles;                       // no fetch comes
+    // Fetch n comes no sooner than (n - 1) x 8 output clocks from now (fetch 0 may be due
+    // now, fetch 1 follows the next take of the buffer, each later one the take after).
+    const int32_t perByte = 8 * s.dmcPeriod;
+    if ((s.dmcFormat & 0xC0) == 0x80) {      // the last byte's fetch raises the IRQ
+        int64_t last = s.dmcBytesLeft >= 2 ? int64_t(s.dmcBytesLeft - 2) * perByte - 1 : 0;
+        if (last < cycles)
+            cycles = int32_t(last);
+    }
+    // At most 16 fetches, all from the cartridge.
+    if (cycles > 14 * perByte)
+        cycles = 14 * perByte;
+    const int32_t fetches = cycles / perByte + 2;
+    for (int32_t n = 0; n < fetches && n < s.dmcBytesLeft; n++) {
+        uint32_t address = 0x8000 + ((s.dmcAddress + uint32_t(n)) & 0x7FFF);
+        if (BusReadTable[address] != Cart_Read)
+            return 0;
+    }
+    return cycles;
 }
 
 void Apu_InstallHandlers(void)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_rig.h"
@@ -152,15 +153,30 @@ TEST(PpuIdle, IrqWritesAroundAWaitingScanlineClockTakeTheIrqAtTheLiteralCycle)
     EXPECT_EQ(fastPictures, literalPictures);
 }
 
+// The line and cycle of every sample fetch from $F000-$F0FF, through a reader that is not
+// the cartridge's.
+std::vector<std::pair<int32_t, int64_t>> sampleFetches;
+uint8_t JoinedLines_SampleProbe(uint32_t address)
+{
+    (void)address;
+    if (!debugPeekActive)
+        sampleFetches.push_back({currentScanline, int64_t(cpuTimestampBase) + cpuTimestamp});
+    return 0xFF;
+}
+
 // The cycles of the IRQs over sixty frames, and the frames' pictures.
 std::vector<int64_t> JoinedLines_Run(const std::string &fixture, bool literal,
-                                     std::vector<std::string> *pictures)
+                                     std::vector<std::string> *pictures,
+                                     bool probeSamples = false)
 {
     TestRig_Start();
     coreLiteralPaths = literal ? 1 : 0;
     EXPECT_TRUE(TestRig_LoadImage(std::string(TOLV_FIXTURE_DIR) + "/" + fixture + ".nes"));
     Bus_MapReader(0x5000, 0x5000, IdleIrq_Probe);
+    if (probeSamples)
+        Bus_MapReader(0xF000, 0xF0FF, JoinedLines_SampleProbe);
     irqTaken.clear();
+    sampleFetches.clear();
     for (int frame = 0; frame < 60; frame++) {
         TestRig_RunFrames(1);
         pictures->push_back(TestRig_FrameHash());
@@ -173,7 +189,8 @@ std::vector<int64_t> JoinedLines_Run(const std::string &fixture, bool literal,
 // No line-end hook here: with one the lines are not joined.
 TEST(PpuIdle, AnIrqEndingJoinedLinesWritesAtTheLiteralDot)
 {
-    for (const char *fixture : {"ppu_joined_lines", "ppu_joined_lines_mmc3"}) {
+    for (const char *fixture :
+         {"ppu_joined_lines", "ppu_joined_lines_mmc3", "ppu_joined_lines_dmc"}) {
         SCOPED_TRACE(fixture);
         std::vector<std::string> literalPictures, fastPictures;
         std::vector<int64_t> literal = JoinedLines_Run(fixture, true, &literalPictures);
@@ -187,6 +204,22 @@ TEST(PpuIdle, AnIrqEndingJoinedLinesWritesAtTheLiteralDot)
         distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
         EXPECT_GE(distinct.size(), 20u);
     }
+}
+
+// Lines the processor polls through are joined across the fetches of a sample, which
+// take cycles from it and nothing else, while they are read from the cartridge: a fetch
+// through another reader comes at the same moment of the picture as on the literal paths.
+TEST(PpuIdle, SampleFetchesThroughAnotherReaderComeOnTheLiteralLine)
+{
+    std::vector<std::string> literalPictures, fastPictures;
+    std::vector<int64_t> literal =
+        JoinedLines_Run("ppu_joined_lines_dmc", true, &literalPictures, true);
+    std::vector<std::pair<int32_t, int64_t>> literalFetches = sampleFetches;
+    std::vector<int64_t> fast = JoinedLines_Run("ppu_joined_lines_dmc", false, &fastPictures, true);
+    EXPECT_GE(literalFetches.size(), 500u);
+    EXPECT_EQ(sampleFetches, literalFetches);
+    EXPECT_EQ(fast, literal);
+    EXPECT_EQ(fastPictures, literalPictures);
 }
 
 } // namespace
