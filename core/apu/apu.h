@@ -135,8 +135,8 @@ inline int32_t Apu_QuietCycles(void)
 }
 // The most cycles from now in which nothing the sound unit does reaches the processor but
 // the cycles its sample fetches take: no frame-counter step (one may raise the IRQ), no
-// fetch of a sample's last byte that raises the IRQ, and every fetch read from cartridge
-// memory through Cart_Read. 0 when that cannot be told.
+// fetch of a sample's last byte that raises the IRQ, and every fetch read from a page the
+// cartridge serves whole. 0 when that cannot be told.
 int32_t Apu_CyclesWithoutInterrupt(void);
 // The output unit's clocks due (dmcCountdown at 0 or below), the last reported cycle lag
 // cycles before now: Apu_ClockCycles's, and the quiet ones Apu_PassQuietCycles passes.

@@ -441,15 +441,14 @@ int32_t Apu_CyclesWithoutInterrupt(void)
         if (last < cycles)
             cycles = int32_t(last);
     }
-    // At most 16 fetches, all from the cartridge.
+    // At most 16 fetches, from pages the cartridge serves whole (the fast loop reads them
+    // directly: above $8000 only such pages are).
     if (cycles > 14 * perByte)
         cycles = 14 * perByte;
-    const int32_t fetches = cycles / perByte + 2;
-    for (int32_t n = 0; n < fetches && n < s.dmcBytesLeft; n++) {
-        uint32_t address = 0x8000 + ((s.dmcAddress + uint32_t(n)) & 0x7FFF);
-        if (BusReadTable[address] != Cart_Read)
-            return 0;
-    }
+    const uint32_t first = s.dmcAddress & 0x7FFF;
+    const uint32_t last = (first + 15) & 0x7FFF;
+    if (!BusDirectReadBias[0x80 + (first >> 8)] || !BusDirectReadBias[0x80 + (last >> 8)])
+        return 0;
     return cycles;
 }
 
