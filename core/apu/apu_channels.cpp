@@ -425,6 +425,15 @@ void Apu_ClockDmcOutput(int32_t lag)
         s.dmcPeriod > 0 && !s.powerStart && (s.dmcBytesLeft <= 0 || s.dmcBufferFull);
 }
 
+// Whether the 16 sample addresses from offset on (from $8000, wrapping within 15 bits)
+// lie on pages the cartridge serves whole.
+static bool Apu_FetchesReadCartridge(uint32_t offset)
+{
+    const uint32_t first = offset & 0x7FFF;
+    const uint32_t last = (first + 15) & 0x7FFF;
+    return BusDirectReadBias[0x80 + (first >> 8)] && BusDirectReadBias[0x80 + (last >> 8)];
+}
+
 int32_t Apu_CyclesWithoutInterrupt(void)
 {
     const ApuState &s = apuState;
@@ -442,12 +451,13 @@ int32_t Apu_CyclesWithoutInterrupt(void)
             cycles = int32_t(last);
     }
     // At most 16 fetches, from pages the cartridge serves whole (the fast loop reads them
-    // directly: above $8000 only such pages are).
+    // directly: above $8000 only such pages are): the next 16 addresses, and those from
+    // the sample's start where a looping sample starts again.
     if (cycles > 14 * perByte)
         cycles = 14 * perByte;
-    const uint32_t first = s.dmcAddress & 0x7FFF;
-    const uint32_t last = (first + 15) & 0x7FFF;
-    if (!BusDirectReadBias[0x80 + (first >> 8)] || !BusDirectReadBias[0x80 + (last >> 8)])
+    if (!Apu_FetchesReadCartridge(s.dmcAddress))
+        return 0;
+    if ((s.dmcFormat & 0x40) && !Apu_FetchesReadCartridge(0x4000u + uint32_t(s.dmcStart) * 64u))
         return 0;
     return cycles;
 }

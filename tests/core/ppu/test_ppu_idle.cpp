@@ -208,18 +208,21 @@ TEST(PpuIdle, AnIrqEndingJoinedLinesWritesAtTheLiteralDot)
 
 // Lines the processor polls through are joined across the fetches of a sample, which
 // take cycles from it and nothing else, while they are read from the cartridge: a fetch
-// through another reader comes at the same moment of the picture as on the literal paths.
+// through another reader comes at the same moment of the picture as on the literal paths,
+// also where a looping sample starts again there.
 TEST(PpuIdle, SampleFetchesThroughAnotherReaderComeOnTheLiteralLine)
 {
-    std::vector<std::string> literalPictures, fastPictures;
-    std::vector<int64_t> literal =
-        JoinedLines_Run("ppu_joined_lines_dmc", true, &literalPictures, true);
-    std::vector<std::pair<int32_t, int64_t>> literalFetches = sampleFetches;
-    std::vector<int64_t> fast = JoinedLines_Run("ppu_joined_lines_dmc", false, &fastPictures, true);
-    EXPECT_GE(literalFetches.size(), 500u);
-    EXPECT_EQ(sampleFetches, literalFetches);
-    EXPECT_EQ(fast, literal);
-    EXPECT_EQ(fastPictures, literalPictures);
+    for (const char *fixture : {"ppu_joined_lines_dmc", "ppu_joined_lines_dmc_loop"}) {
+        SCOPED_TRACE(fixture);
+        std::vector<std::string> literalPictures, fastPictures;
+        std::vector<int64_t> literal = JoinedLines_Run(fixture, true, &literalPictures, true);
+        std::vector<std::pair<int32_t, int64_t>> literalFetches = sampleFetches;
+        std::vector<int64_t> fast = JoinedLines_Run(fixture, false, &fastPictures, true);
+        EXPECT_GE(literalFetches.size(), 500u);
+        EXPECT_EQ(sampleFetches, literalFetches);
+        EXPECT_EQ(fast, literal);
+        EXPECT_EQ(fastPictures, literalPictures);
+    }
 }
 
 } // namespace
