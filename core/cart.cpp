@@ -198,11 +198,42 @@ uint8_t Cart_ReadOrOpenBus(uint32_t address)
 
 // ---- Program mapping -------------------------------------------------------------------
 
+// The usual bank switch: a window of a power-of-two chip at least as large, inside the
+// processor's space. Its pages lie side by side in the chip, so they share one biased
+// address; the whole window is compared, stored and told to the bus at once.
+static bool Cart_MapPrgWindowWhole(const CartPrgChip &chip, uint32_t first, int32_t bank,
+                                   uint32_t unitPages)
+{
+    const uint32_t chipPages = chip.size >> 11;
+    if (chipPages < unitPages || (chipPages & (chipPages - 1)) != 0 || first + unitPages > 32)
+        return false;
+    uint8_t *base = chip.data + size_t(Cart_WrapPage(bank, unitPages, 0, chipPages)) * 2048;
+    const uintptr_t bias = reinterpret_cast<uintptr_t>(base) - first * 2048;
+    const uint8_t writable = uint8_t(chip.writable);
+    bool same = true;
+    for (uint32_t i = 0; i < unitPages; i++) {
+        const CartCpuPage &old = CpuPageMap[first + i];
+        same = same && old.base == base + i * 2048 && old.mask == 0x7FF &&
+               old.writable == writable && CpuPageBias[first + i] == bias;
+    }
+    if (same)
+        return true;
+    busMapGeneration++;
+    for (uint32_t i = 0; i < unitPages; i++) {
+        CpuPageMap[first + i] = CartCpuPage{base + i * 2048, 0x7FF, writable};
+        CpuPageBias[first + i] = bias;
+    }
+    Bus_CartPagesChanged(first, unitPages);
+    return true;
+}
+
 static void Cart_MapPrgWindow(int slot, uint32_t address, int32_t bank, uint32_t unitPages)
 {
     uint32_t first = (address & 0xFFFF) >> 11;
     const CartPrgChip *chip = (slot >= 0 && slot < CART_CHIP_SLOTS) ? &PrgChipSlots[slot]
                                                                      : nullptr;
+    if (chip && chip->data && Cart_MapPrgWindowWhole(*chip, first, bank, unitPages))
+        return;
     for (uint32_t i = 0; i < unitPages && first + i < 32; i++) {
         if (!chip || !chip->data) {
             Cart_SetCpuPage(first + i, CartCpuPage{nullptr, 0x7FF, 0});

@@ -158,6 +158,21 @@ void Bus_CartPageChanged(uint32_t index)
         Bus_SetDirectRead(page);
 }
 
+void Bus_CartPagesChanged(uint32_t first, uint32_t count)
+{
+    bool whole = true;
+    for (uint32_t index = first; index < first + count; index++)
+        whole = whole && busCartPageWhole[index];
+    if (!whole) {
+        for (uint32_t index = first; index < first + count; index++)
+            Bus_CartPageChanged(index);
+        return;
+    }
+    const uintptr_t bias = CpuPageBias[first];
+    for (uint32_t page = first * 8; page < (first + count) * 8; page++)
+        BusDirectReadBias[page] = bias;
+}
+
 void Bus_MapWriter(int32_t first, int32_t last, WriteHandler handler)
 {
     if (!handler)

@@ -40,6 +40,9 @@ extern uintptr_t BusDirectWriteBias[256];
 void Bus_RefreshDirectReads(uint32_t firstPage, uint32_t lastPage);
 // The same after the cartridge changed its 2 KiB page index (handlers unchanged).
 void Bus_CartPageChanged(uint32_t index);
+// The same for count pages from first (first + count <= 32) that all changed to one
+// biased address (CpuPageBias equal over them).
+void Bus_CartPagesChanged(uint32_t first, uint32_t count);
 
 // While a Game Genie screen is shown, installs over $8000-$FFFF collect here (entry n
 // stands for $8000 + n) and the live handlers keep serving the processor.

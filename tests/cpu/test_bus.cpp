@@ -151,6 +151,16 @@ TEST(Bus, FastLoopReadsFollowBanksAndHandlers)
     Cpu_Run(300);
     EXPECT_EQ(InternalRam[0x300], 0xA1);
     EXPECT_EQ(InternalRam[0x301], 0xB2);
+
+    // Back to bank 0 with the handler in place: the page under it stays with the handler,
+    // the rest of its 2 KiB and of the window is read from bank 0 directly.
+    Cart_MapPrgChip32K(0, 0x8000, 0);
+    EXPECT_EQ(BusDirectReadBias[0xC1], 0u);
+    EXPECT_EQ(BusDirectReadBias[0xC0] + 0xC000, reinterpret_cast<uintptr_t>(&chip[0x4000]));
+    EXPECT_EQ(BusDirectReadBias[0x80] + 0x8000, reinterpret_cast<uintptr_t>(&chip[0]));
+    EXPECT_EQ(BusDirectReadBias[0xFF] + 0xFF00, reinterpret_cast<uintptr_t>(&chip[0x7F00]));
+    Cpu_Run(300);
+    EXPECT_EQ(InternalRam[0x300], 0xA1);
     Cart_ResetMaps();
 }
 
