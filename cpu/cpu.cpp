@@ -850,6 +850,21 @@ static void Cpu_PassWaitRounds(uint32_t start, uint32_t branchEnd, int32_t extra
         Cpu_PassRoundsBy(cycles, loop.round, loop.roundReciprocal, extra);
 }
 
+// The last time Cpu_IdlesThrough found the processor in a loop that holds, and the cycle it
+// found the sound unit quiet up to. Everything that went into it stays as it was until the
+// processor runs again (every Cpu_RunFast counts as a run, as do a state load, a power-on,
+// new hooks and another video system), unless an interrupt is requested, a cycle hook comes
+// or goes or the bus map changes, which do not need the processor: the frame loop asks
+// line after line while it joins lines, with only the dots growing.
+static uint32_t cpuRunSerial;
+static struct {
+    uint32_t serial;
+    int32_t pending;
+    uint32_t generation;
+    void (*hook)(int32_t cycles);
+    int32_t due;
+} idleFound = { ~0u, 0, 0, nullptr, 0 };
+
 // A fetch past fetchCheckTime, its context stored. Out of line, so that what it calls
 // leaves the loop's registers alone.
 static __attribute__((noinline)) void Cpu_PastFetchCheck(int32_t cycles)
@@ -913,6 +928,7 @@ Cpu_RunFastFrom(uint16_t pc)
 void Cpu_RunFast(int32_t dots)
 {
     CpuState &c = cpuState;
+    cpuRunSerial++;
     c.budget += dots * cpuDotUnits;
     if (c.budget <= 0)
         return;
@@ -941,14 +957,23 @@ void Cpu_RunFast(int32_t dots)
 bool Cpu_IdlesThrough(int32_t dots)
 {
     const CpuState &c = cpuState;
-    const uint32_t pc = c.pc;
-    bool polling = pc == pollingLoop.start || pc == pollingLoop.branch;
-    if (!polling && pc != jumpLoopAddress)
-        return false;
-    if (Cpu_Run != Cpu_RunFast || !Cpu_LoopUndisturbed())
-        return false;
-    if (polling ? !Cpu_PollingLoopHolds(pollingLoop) : jumpLoopGeneration != busMapGeneration)
-        return false;
+    int32_t due;
+    if (idleFound.serial == cpuRunSerial && idleFound.pending == c.pendingInterrupts &&
+        idleFound.generation == busMapGeneration && idleFound.hook == CpuCycleHook) {
+        due = idleFound.due;
+    } else {
+        const uint32_t pc = c.pc;
+        bool polling = pc == pollingLoop.start || pc == pollingLoop.branch;
+        if (!polling && pc != jumpLoopAddress)
+            return false;
+        if (Cpu_Run != Cpu_RunFast || !Cpu_LoopUndisturbed())
+            return false;
+        if (polling ? !Cpu_PollingLoopHolds(pollingLoop)
+                    : jumpLoopGeneration != busMapGeneration)
+            return false;
+        due = cpuTimestamp - c.extraCycles + Apu_CyclesWithoutInterrupt();
+        idleFound = { cpuRunSerial, c.pendingInterrupts, busMapGeneration, CpuCycleHook, due };
+    }
     // Every fetch of the slice starts before the cycle the credit reaches and charges at
     // most 7 cycles (a branch and the taken branch's 2 more are less); the slice stays in
     // the loop when nothing the sound unit does before that reaches it but the cycles its
@@ -958,7 +983,6 @@ bool Cpu_IdlesThrough(int32_t dots)
     if (endUnits <= 0)
         return true;                         // nothing runs (time 0, no budget)
     int32_t endCycle = Cpu_EndCycle(endUnits);
-    int32_t due = cpuTimestamp - c.extraCycles + Apu_CyclesWithoutInterrupt();
     return endCycle + 7 <= due;
 }
 
@@ -996,6 +1020,7 @@ void Cpu_Power(void)
     c.extraCycles = 0;
     c.pendingInterrupts = 0;
     cpuTimestamp = 0;
+    cpuRunSerial++;
     Cpu_RequestReset();
 }
 
@@ -1086,15 +1111,18 @@ void Cpu_SetHooks(CpuInstructionHook instructionHook, CpuReadHook readHook,
     cpuState.readHook = readHook;
     cpuState.writeHook = writeHook;
     Cpu_Run = (instructionHook || readHook || writeHook) ? Cpu_RunHooked : Cpu_RunFast;
+    cpuRunSerial++;
 }
 
 void Cpu_SetVideoSystem(int pal)
 {
     cpuDotUnits = pal ? DOT_UNITS_PAL : DOT_UNITS_NTSC;
+    cpuRunSerial++;
 }
 
 int Cpu_CheckLoadedState(void)
 {
+    cpuRunSerial++;
     // A budget is a small overdraft at most (one instruction plus DMA); anything else
     // would make one slice run for millions of cycles and overflow cpuTimestamp * 48.
     if (cpuState.budget > 0 || cpuState.budget < -CPU_CYCLE_UNITS * 1024)
