@@ -211,7 +211,19 @@ static CPU_INLINE void Cpu_LoadContext(Cpu_FastContext &r)
     Cpu_TakeBackContext(r);
 }
 
-// Handler calls, out of line: the instruction code stays small.
+// Handler calls, out of line: the instruction code stays small. A handler that may look at
+// the sound unit or change what falls due there has it brought up to date first and its room
+// measured again afterwards, in a function of its own, so that the calls which need neither
+// are passed on at once.
+static __attribute__((noinline)) uint8_t Cpu_CallReaderSettled(ReadHandler handler,
+                                                               uint32_t address)
+{
+    Cpu_SettleApu();
+    uint8_t v = handler(address);
+    Cpu_MeasureApuRoom();
+    return v;
+}
+
 static __attribute__((noinline)) uint8_t Cpu_CallReader(ReadHandler handler, uint32_t address)
 {
     // The controller ports neither look at the sound unit nor change what falls due there:
@@ -222,10 +234,15 @@ static __attribute__((noinline)) uint8_t Cpu_CallReader(ReadHandler handler, uin
     // frame, and writes $2006 and $2007 as often).
     if ((address & 0xE000) == 0x2000 && handler == PpuRegisterReaders[address & 7])
         return handler(address);
+    return Cpu_CallReaderSettled(handler, address);
+}
+
+static __attribute__((noinline)) void Cpu_CallWriterSettled(WriteHandler handler,
+                                                            uint32_t address, uint8_t value)
+{
     Cpu_SettleApu();
-    uint8_t v = handler(address);
+    handler(address, value);
     Cpu_MeasureApuRoom();
-    return v;
 }
 
 static __attribute__((noinline)) void Cpu_CallWriter(WriteHandler handler, uint32_t address,
@@ -233,9 +250,7 @@ static __attribute__((noinline)) void Cpu_CallWriter(WriteHandler handler, uint3
 {
     if ((address & 0xE000) == 0x2000 && handler == PpuRegisterWriters[address & 7])
         return handler(address, value);
-    Cpu_SettleApu();
-    handler(address, value);
-    Cpu_MeasureApuRoom();
+    Cpu_CallWriterSettled(handler, address, value);
 }
 
 // The fast loop's bus: tables for everything but the zero page and the stack page, which
