@@ -871,14 +871,14 @@ static void Cpu_PassWaitRounds(uint32_t start, uint32_t branchEnd, int32_t extra
 // new hooks and another video system), unless an interrupt is requested, a cycle hook comes
 // or goes or the bus map changes, which do not need the processor: the frame loop asks
 // line after line while it joins lines, with only the dots growing.
-static uint32_t cpuRunSerial;
+static uint64_t cpuRunSerial;
 static struct {
-    uint32_t serial;
+    uint64_t serial;
     int32_t pending;
     uint32_t generation;
     void (*hook)(int32_t cycles);
     int32_t due;
-} idleFound = { ~0u, 0, 0, nullptr, 0 };
+} idleFound = { ~0ull, 0, 0, nullptr, 0 };
 
 // A fetch past fetchCheckTime, its context stored. Out of line, so that what it calls
 // leaves the loop's registers alone.
@@ -974,7 +974,8 @@ bool Cpu_IdlesThrough(int32_t dots)
     const CpuState &c = cpuState;
     int32_t due;
     if (idleFound.serial == cpuRunSerial && idleFound.pending == c.pendingInterrupts &&
-        idleFound.generation == busMapGeneration && idleFound.hook == CpuCycleHook) {
+        idleFound.generation == busMapGeneration && idleFound.hook == CpuCycleHook &&
+        Cpu_Run == Cpu_RunFast) {
         due = idleFound.due;
     } else {
         const uint32_t pc = c.pc;
