@@ -106,9 +106,11 @@ void Ppu_BeginLine(uint8_t *line, int32_t pendingDots)
     r.verticalPending = 0;
     // The processor's time lies -owed past the line start; tiles are due there only when
     // it overdrew by eight dots or more (an instruction, usually a sprite DMA). With dots
-    // still to run it has not reached the line.
+    // still to run it has not reached the line. Tiles due within the line's first 256 dots
+    // are left to the next catch-up where a read's would be, so that the line is still
+    // drawn in one call (and found in the line memory) when nothing comes between.
     if (owed < 0 && 0u - (uint32_t)owed >= 8u * (uint32_t)cpuDotUnits)
-        Ppu_CatchUp();
+        Ppu_CatchUpForRead(0);
     r.verticalPending = 1;
 }
 

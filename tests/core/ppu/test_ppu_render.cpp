@@ -160,6 +160,39 @@ TEST_F(PpuRender, ReadsThatLeaveTheDrawingForLaterChangeNothing)
     EXPECT_EQ(play(0), literal);
 }
 
+// An instruction that runs past a line's first fetches by more than a tile (as a sprite
+// DMA does) leaves the tiles due to the next catch-up, as a read does: a $2007 write soon
+// after still finds the address where those tiles left it, and the picture, the nametable
+// and the address end as on the literal paths.
+TEST_F(PpuRender, ALineStartOverrunByAnInstructionDrawsAsTheLiteralPaths)
+{
+    auto play = [](int literal) {
+        PowerUp();
+        DefineTiles();
+        coreLiteralPaths = literal;
+        for (int i = 0; i < 0x3C0; i++)
+            NametableRam[i] = (uint8_t)(1 + (i & 1));
+        ppuState.mask = 0x0A;
+        for (int line : { 40, 41, 120 }) {
+            // Six cycles charged in the last cycle before the line's first fetches (dot
+            // 325 of the line before): 18 dots into them.
+            const int32_t cycle = CycleOfDot(LineStartDot(line, 0) - 16) - 1;
+            script.actions.emplace(cycle, [] { Cpu_DmaCharge(6); });
+        }
+        AtLineDot(40, 0, 20, [] { Write(0x2007, 3); });
+        AtLineDot(120, 0, 60, [] { Write(0x2005, 3); });
+        RunFrame();
+        coreLiteralPaths = 0;
+        std::vector<uint8_t> seen(FrameBuffer, FrameBuffer + 240 * FRAME_STRIDE);
+        seen.insert(seen.end(), NametableRam, NametableRam + sizeof NametableRam);
+        seen.push_back((uint8_t)ppuState.vramAddr);
+        seen.push_back((uint8_t)(ppuState.vramAddr >> 8));
+        return seen;
+    };
+    std::vector<uint8_t> literal = play(1);
+    EXPECT_EQ(play(0), literal);
+}
+
 TEST_F(PpuRender, MidLinePatternTableSwitchTakesEffectAtTheNextTileFetch)
 {
     for (int i = 0; i < 0x3C0; i++)
