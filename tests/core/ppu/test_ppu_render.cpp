@@ -33,6 +33,27 @@ void DefineTiles(void)
         }
 }
 
+// One frame over nametables of tiles 1 and 2 in turn, background shown, with the events
+// schedule sets up, on the literal or the fast paths: its picture, the nametable memory and
+// the address it ends with.
+std::vector<uint8_t> PlayFrameOn(int literal, const std::function<void()> &schedule)
+{
+    PowerUp();
+    DefineTiles();
+    coreLiteralPaths = literal;
+    for (int i = 0; i < 0x3C0; i++)
+        NametableRam[i] = (uint8_t)(1 + (i & 1));
+    ppuState.mask = 0x0A;
+    schedule();
+    RunFrame();
+    coreLiteralPaths = 0;
+    std::vector<uint8_t> seen(FrameBuffer, FrameBuffer + 240 * FRAME_STRIDE);
+    seen.insert(seen.end(), NametableRam, NametableRam + sizeof NametableRam);
+    seen.push_back((uint8_t)ppuState.vramAddr);
+    seen.push_back((uint8_t)(ppuState.vramAddr >> 8));
+    return seen;
+}
+
 class PpuRender : public testing::Test {
 protected:
     void SetUp() override
@@ -137,27 +158,14 @@ TEST_F(PpuRender, ALineDrawnBeforeIsReusedOnlyWhileNothingItShowsHasChanged)
 // the picture, the nametable and the address end as on the literal paths.
 TEST_F(PpuRender, ReadsThatLeaveTheDrawingForLaterChangeNothing)
 {
-    auto play = [](int literal) {
-        PowerUp();
-        DefineTiles();
-        coreLiteralPaths = literal;
-        for (int i = 0; i < 0x3C0; i++)
-            NametableRam[i] = (uint8_t)(1 + (i & 1));
-        ppuState.mask = 0x0A;
+    auto schedule = [] {
         AtLineDot(20, 0, 90, [] { Read(0x2002); });
         AtLineDot(20, 0, 140, [] { Write(0x2007, 3); });
         AtLineDot(30, 0, 60, [] { Read(0x2000); });
         AtLineDot(30, 0, 200, [] { Write(0x2007, 4); });
-        RunFrame();
-        coreLiteralPaths = 0;
-        std::vector<uint8_t> seen(FrameBuffer, FrameBuffer + 240 * FRAME_STRIDE);
-        seen.insert(seen.end(), NametableRam, NametableRam + sizeof NametableRam);
-        seen.push_back((uint8_t)ppuState.vramAddr);
-        seen.push_back((uint8_t)(ppuState.vramAddr >> 8));
-        return seen;
     };
-    std::vector<uint8_t> literal = play(1);
-    EXPECT_EQ(play(0), literal);
+    std::vector<uint8_t> literal = PlayFrameOn(1, schedule);
+    EXPECT_EQ(PlayFrameOn(0, schedule), literal);
 }
 
 // An instruction that runs past a line's first fetches by more than a tile (as a sprite
@@ -166,13 +174,7 @@ TEST_F(PpuRender, ReadsThatLeaveTheDrawingForLaterChangeNothing)
 // and the address end as on the literal paths.
 TEST_F(PpuRender, ALineStartOverrunByAnInstructionDrawsAsTheLiteralPaths)
 {
-    auto play = [](int literal) {
-        PowerUp();
-        DefineTiles();
-        coreLiteralPaths = literal;
-        for (int i = 0; i < 0x3C0; i++)
-            NametableRam[i] = (uint8_t)(1 + (i & 1));
-        ppuState.mask = 0x0A;
+    auto schedule = [] {
         for (int line : { 40, 41, 120 }) {
             // Six cycles charged in the last cycle before the line's first fetches (dot
             // 325 of the line before): 18 dots into them.
@@ -181,16 +183,9 @@ TEST_F(PpuRender, ALineStartOverrunByAnInstructionDrawsAsTheLiteralPaths)
         }
         AtLineDot(40, 0, 20, [] { Write(0x2007, 3); });
         AtLineDot(120, 0, 60, [] { Write(0x2005, 3); });
-        RunFrame();
-        coreLiteralPaths = 0;
-        std::vector<uint8_t> seen(FrameBuffer, FrameBuffer + 240 * FRAME_STRIDE);
-        seen.insert(seen.end(), NametableRam, NametableRam + sizeof NametableRam);
-        seen.push_back((uint8_t)ppuState.vramAddr);
-        seen.push_back((uint8_t)(ppuState.vramAddr >> 8));
-        return seen;
     };
-    std::vector<uint8_t> literal = play(1);
-    EXPECT_EQ(play(0), literal);
+    std::vector<uint8_t> literal = PlayFrameOn(1, schedule);
+    EXPECT_EQ(PlayFrameOn(0, schedule), literal);
 }
 
 TEST_F(PpuRender, MidLinePatternTableSwitchTakesEffectAtTheNextTileFetch)
