@@ -83,8 +83,11 @@ static uint32_t Cart_SizeMask(uint32_t size, int shift)
     return (size >> shift) - 1u;
 }
 
+uint32_t cartPrgChipSerial;
+
 void Cart_DefinePrgChip(int slot, uint8_t *data, uint32_t size, int writable)
 {
+    cartPrgChipSerial++;
     if (slot < 0 || slot >= CART_CHIP_SLOTS)
         return;
     CartPrgChip &chip = PrgChipSlots[slot];

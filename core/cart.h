@@ -54,6 +54,8 @@ extern CartChrChip ChrChipSlots[CART_CHIP_SLOTS];
 // outlive every mapping of it (the loaders and boards free it at close, after
 // Cart_ResetMaps). A null data pointer or a size of 0 empties the slot.
 void Cart_DefinePrgChip(int slot, uint8_t *data, uint32_t size, int writable);
+// Moves on at every Cart_DefinePrgChip: code translated from program memory is dropped.
+extern uint32_t cartPrgChipSerial;
 void Cart_DefineChrChip(int slot, uint8_t *data, uint32_t size, int isRam);
 
 // ---- Page maps -------------------------------------------------------------------------

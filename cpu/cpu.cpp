@@ -6,6 +6,7 @@
 #include "core/cart.h"
 #include "core/input/input.h"
 #include "core/ppu/ppu.h"
+#include "cpu/jit.h"
 #include "cpu/opcodes.h"
 
 CpuState cpuState;
@@ -896,6 +897,147 @@ static __attribute__((noinline)) void Cpu_PastFetchCheck(int32_t cycles)
         Cpu_ApuDue(cycles);
 }
 
+// Translated code runs where the fast loop would run the same instructions itself (see
+// cpu/jit.h); off where this host cannot run it, or when switched off.
+static bool jitOn;
+// The opcodes after which the fast loop may start a translation (changes of flow).
+static uint8_t jitHeadAfter[256];
+// How often the fast loop came to each start of code not translated yet (halved every
+// 4096 slices): only code run often is translated.
+static uint8_t jitHeat[0x10000];
+static constexpr uint8_t JIT_HOT = 32;
+static bool jitAvailable;
+static uint32_t jitChipSerial;
+
+// The limit translated code runs to: no fetch past the moment the cycle hook or the sound
+// unit must hear of it, no instruction started at the run limit.
+static int32_t Cpu_JitLimit(void)
+{
+    int32_t limit = fastRunLimit;
+    return limit == INT32_MIN ? INT32_MIN : limit - 1 < fetchCheckTime ? limit - 1 : fetchCheckTime;
+}
+
+// The registers, the latch and the clocks into jitIO, and back.
+static void Cpu_ToJitIO(void)
+{
+    const CpuState &c = cpuState;
+    JitIO &io = jitIO;
+    io.a = c.a;
+    io.x = c.x;
+    io.y = c.y;
+    io.s = c.s;
+    io.p = c.p;
+    io.dataBus = c.dataBus;
+    io.time = cpuTimestamp;
+    io.fetchTime = fastFetchTime;
+}
+
+static void Cpu_FromJitIO(void)
+{
+    CpuState &c = cpuState;
+    const JitIO &io = jitIO;
+    c.a = uint8_t(io.a);
+    c.x = uint8_t(io.x);
+    c.y = uint8_t(io.y);
+    c.s = uint8_t(io.s);
+    c.p = uint8_t(io.p);
+    c.dataBus = uint8_t(io.dataBus);
+    cpuTimestamp = io.time;
+    fastFetchTime = io.fetchTime;
+}
+
+// Runs translated code from pc, the context stored; returns the program counter it
+// stopped at, where the fast loop runs the next instruction itself.
+static __attribute__((noinline)) uint16_t Cpu_RunTranslated(uint16_t pc)
+{
+    if (jitChipSerial != cartPrgChipSerial) {
+        Jit_Flush();
+        jitChipSerial = cartPrgChipSerial;
+    }
+    JitIO &io = jitIO;
+    Cpu_ToJitIO();
+    io.pc = pc;
+    io.limit = Cpu_JitLimit();
+    for (int tries = 0; tries < 4; tries++) {
+        Jit_Run();
+        if (io.stop != JIT_MISS)
+            break;
+        uint32_t at = io.pc;
+        uintptr_t bias = BusDirectReadBias[at >> 8];
+        if (!bias || !Cpu_ReadOnlyCartCode(at)) {
+            JitRoom[at] = JIT_ROOM_NONE;
+            break;
+        }
+        if (jitHeat[at] < JIT_HOT) {
+            jitHeat[at]++;
+            break;
+        }
+        Jit_Translate(at, bias);
+    }
+    Cpu_FromJitIO();
+    return uint16_t(io.pc);
+}
+
+// The instruction at jitIO.pc, run for translated code that leaves it to this loop's own
+// code: as the loop would run it, from the loop's head.
+static void Cpu_JitStep(void)
+{
+    CpuState &c = cpuState;
+    JitIO &io = jitIO;
+    Cpu_FromJitIO();
+    Cpu_FastContext r;
+    Cpu_LoadContext(r);
+    uint16_t pc = uint16_t(io.pc);
+    c.pAtFetch = r.p;
+    cpuInstructionStart = r.time;
+    uint8_t opcode = Cpu_FastAccess::Read(r, pc);
+    int32_t fetched = r.time + CPU_CYCLE_TABLE[opcode];
+    int32_t cycles = fetched - r.fetchTime;
+    r.time = fetched;
+    r.fetchTime = fetched;
+    if (fetched > fetchCheckTime) {
+        Cpu_StoreContext(r);
+        Cpu_PastFetchCheck(cycles);
+        Cpu_TakeBackContext(r);
+    }
+    pc++;
+    Cpu_Execute<Cpu_FastAccess>(r, opcode, pc);
+    Cpu_StoreContext(r);
+    Cpu_ToJitIO();
+    io.pc = pc;
+    io.limit = Cpu_JitLimit();
+}
+
+// A read translated code leaves to the fast loop's bus code (a handler's page), the
+// context stored by the translated code.
+static uint32_t Cpu_JitRead(uint32_t address)
+{
+    Cpu_FastContext r;
+    Cpu_LoadContext(r);
+    uint8_t v = Cpu_FastAccess::Read(r, address);
+    Cpu_StoreContext(r);
+    jitIO.limit = Cpu_JitLimit();
+    return v;
+}
+
+// A write handler's call from translated code, the context stored by it.
+static void Cpu_JitCallWriter(WriteHandler handler, uint32_t address, uint32_t value)
+{
+    Cpu_CallWriter(handler, address, uint8_t(value));
+    jitIO.limit = Cpu_JitLimit();
+}
+
+void Cpu_UseTranslation(int on)
+{
+    jitOn = on && jitAvailable;
+    std::memset(jitHeadAfter, 0, sizeof jitHeadAfter);
+    if (jitOn) {
+        for (int op : {0x00, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x90, 0xB0, 0xD0, 0xF0,
+                       0x4C, 0x6C})
+            jitHeadAfter[op] = 1;
+    }
+}
+
 // The program counter is a local too, stored when the slice ends (nothing reached from
 // the fast loop reads cpuState.pc: the debugger's hooks, the trace and the breakpoints
 // run in the hooked loop).
@@ -909,15 +1051,39 @@ Cpu_RunFastFrom(uint16_t pc)
     typedef Cpu_Modes<Cpu_FastAccess, Cpu_FastContext> Modes;
     Cpu_FastContext r;
     Cpu_LoadContext(r);
+    // The opcode run last: translations start where the code was jumped to (or an
+    // interrupt entered), not wherever a slice happened to begin.
+    uint8_t lastOpcode = 0x4C;
     for (;;) {
         if (__builtin_expect(c.pendingInterrupts != 0, 0)) {
-            if (Modes::CheckInterrupts(r, pc) && r.time >= fastEndCycle) {
+            bool taken = Modes::CheckInterrupts(r, pc);
+            if (taken)
+                lastOpcode = 0x4C;
+            if (taken && r.time >= fastEndCycle) {
                 c.pAtFetch = r.p;
                 break;
             }
         }
         fastRunLimit = Cpu_InterruptMayCome(r.p) ? INT32_MIN : fastEndCycle;
         do {
+            // Translated code is looked for where the code was jumped to (a slice's start
+            // counts), not at every instruction.
+            if (__builtin_expect(jitHeadAfter[lastOpcode], 0)) {
+                uint8_t room = JitRoom[pc];
+                lastOpcode = 0xEA;
+                if (room != JIT_ROOM_NONE) {
+                    int32_t limit = fastRunLimit;
+                    if (room == 0 && jitHeat[pc] < JIT_HOT) {
+                        jitHeat[pc]++;
+                    } else if (limit != INT32_MIN && r.time + room < limit &&
+                               r.time + room <= fetchCheckTime) {
+                        Cpu_StoreContext(r);
+                        pc = Cpu_RunTranslated(pc);
+                        Cpu_LoadContext(r);
+                        continue;
+                    }
+                }
+            }
             c.pAtFetch = r.p;
             cpuInstructionStart = r.time;
             uint8_t opcode = Cpu_FastAccess::Read(r, pc);
@@ -931,6 +1097,7 @@ Cpu_RunFastFrom(uint16_t pc)
                 Cpu_TakeBackContext(r);
             }
             pc++;
+            lastOpcode = opcode;
             Cpu_Execute<Cpu_FastAccess>(r, opcode, pc);
         } while (r.time < fastRunLimit);
         if (r.time >= fastEndCycle)
@@ -944,6 +1111,10 @@ void Cpu_RunFast(int32_t dots)
 {
     CpuState &c = cpuState;
     cpuRunSerial++;
+    if ((cpuRunSerial & 4095) == 0 && jitOn) {
+        for (uint32_t i = 0; i < 0x10000; i++)
+            jitHeat[i] >>= 1;
+    }
     c.budget += dots * cpuDotUnits;
     if (c.budget <= 0)
         return;
@@ -1022,6 +1193,10 @@ void Cpu_Init(void)
         NZ_FLAG_TABLE[n] = n ? uint8_t(n & 0x80) : FLAG_Z;
     }
     Cpu_SetHooks(nullptr, nullptr, nullptr);
+    jitAvailable = Jit_Init(JitLinks{notWaitingEnd, notWaitingGeneration, Cpu_JitStep, Cpu_JitRead,
+                                     Cpu_JitCallWriter, &fastFetchTime, &notPollingStart,
+                                     &notPollingEnd, &notPollingGeneration});
+    Cpu_UseTranslation(1);
 }
 
 void Cpu_Power(void)

@@ -129,6 +129,9 @@ bool Cpu_IdlesThrough(int32_t dots);
 // The budget left stays; the next Cpu_Run, of 0 dots if need be, runs it.
 void Cpu_EndSliceAt(int32_t cycle);
 
+// Whether the fast loop runs translated code where it can (on by default where the host
+// can run it; the results are the same either way).
+void Cpu_UseTranslation(int on);
 // Once at core start-up: zero the state, build NZ_FLAG_TABLE, select the fast loop.
 void Cpu_Init(void);
 // Registers, budget, extra cycles, data bus, pending word and cpuTimestamp to 0, then a
