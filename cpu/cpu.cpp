@@ -897,6 +897,27 @@ static __attribute__((noinline)) void Cpu_PastFetchCheck(int32_t cycles)
         Cpu_ApuDue(cycles);
 }
 
+// The head of an instruction in the fast loop: the opcode fetched and its base cycles
+// charged (the cycle hook and the sound unit told where the fetch passes their moment);
+// pc is left past the opcode.
+static CPU_INLINE uint8_t Cpu_FastFetch(Cpu_FastContext &r, uint16_t &pc)
+{
+    cpuState.pAtFetch = r.p;
+    cpuInstructionStart = r.time;
+    uint8_t opcode = Cpu_FastAccess::Read(r, pc);
+    int32_t fetched = r.time + CPU_CYCLE_TABLE[opcode];
+    int32_t cycles = fetched - r.fetchTime;
+    r.time = fetched;
+    r.fetchTime = fetched;
+    if (__builtin_expect(fetched > fetchCheckTime, 0)) {
+        Cpu_StoreContext(r);
+        Cpu_PastFetchCheck(cycles);
+        Cpu_TakeBackContext(r);
+    }
+    pc++;
+    return opcode;
+}
+
 // Translated code runs where the fast loop would run the same instructions itself (see
 // cpu/jit.h); off where this host cannot run it, or when switched off.
 static bool jitOn;
@@ -982,25 +1003,12 @@ static __attribute__((noinline)) uint16_t Cpu_RunTranslated(uint16_t pc)
 // code: as the loop would run it, from the loop's head.
 static void Cpu_JitStep(void)
 {
-    CpuState &c = cpuState;
     JitIO &io = jitIO;
     Cpu_FromJitIO();
     Cpu_FastContext r;
     Cpu_LoadContext(r);
     uint16_t pc = uint16_t(io.pc);
-    c.pAtFetch = r.p;
-    cpuInstructionStart = r.time;
-    uint8_t opcode = Cpu_FastAccess::Read(r, pc);
-    int32_t fetched = r.time + CPU_CYCLE_TABLE[opcode];
-    int32_t cycles = fetched - r.fetchTime;
-    r.time = fetched;
-    r.fetchTime = fetched;
-    if (fetched > fetchCheckTime) {
-        Cpu_StoreContext(r);
-        Cpu_PastFetchCheck(cycles);
-        Cpu_TakeBackContext(r);
-    }
-    pc++;
+    uint8_t opcode = Cpu_FastFetch(r, pc);
     Cpu_Execute<Cpu_FastAccess>(r, opcode, pc);
     Cpu_StoreContext(r);
     Cpu_ToJitIO();
@@ -1084,19 +1092,7 @@ Cpu_RunFastFrom(uint16_t pc)
                     }
                 }
             }
-            c.pAtFetch = r.p;
-            cpuInstructionStart = r.time;
-            uint8_t opcode = Cpu_FastAccess::Read(r, pc);
-            int32_t fetched = r.time + CPU_CYCLE_TABLE[opcode];
-            int32_t cycles = fetched - r.fetchTime;
-            r.time = fetched;
-            r.fetchTime = fetched;
-            if (__builtin_expect(fetched > fetchCheckTime, 0)) {
-                Cpu_StoreContext(r);
-                Cpu_PastFetchCheck(cycles);
-                Cpu_TakeBackContext(r);
-            }
-            pc++;
+            uint8_t opcode = Cpu_FastFetch(r, pc);
             lastOpcode = opcode;
             Cpu_Execute<Cpu_FastAccess>(r, opcode, pc);
         } while (r.time < fastRunLimit);

@@ -784,9 +784,8 @@ struct Translator {
         e.Bind(done);
     }
     // ecx = the zero-page pointer at zp (wrapping within the zero page); rax is used.
-    void PointerAt(int reg, uint8_t zp)
+    void PointerAt(uint8_t zp)
     {
-        (void)reg;
         e.LoadByte(RCX, REG_RAM, NO_INDEX, 1, zp);
         e.LoadByte(RAX, REG_RAM, NO_INDEX, 1, uint8_t(zp + 1));
         e.Shl(RAX, 8);
@@ -867,7 +866,7 @@ struct Translator {
             SetBusFrom(RAX);
             break;
         case M_INDY: {
-            PointerAt(RCX, lo);
+            PointerAt(lo);
             // edx = low byte + Y: above 255 when the index carries, and then the
             // un-carried address (in the base's page) is read first.
             e.ZeroExtendByte(RDX, RCX);
@@ -947,7 +946,7 @@ struct Translator {
             bus = -1;
             break;
         case M_INDY: {
-            PointerAt(RCX, lo);
+            PointerAt(lo);
             // The un-carried address: the base's page with the carried low byte.
             e.ZeroExtendByte(RAX, RCX);
             e.AluReg(ALU_ADD, RAX, REG_Y);
@@ -1221,6 +1220,30 @@ void Jit_Run(void)
     jitEnter();
 }
 
+// Where a new entry of the slot passes on to when it is not for the pc or page: the
+// slot's newest entry, or the miss exit once the slot holds CHAIN_MAX (the older ones
+// stay reachable from the jumps linked to them).
+static uint8_t *Jit_SlotNext(uint32_t slot)
+{
+    if (jitChainLength[slot] >= CHAIN_MAX) {
+        jitChainLength[slot] = 0;
+        return exitMiss;
+    }
+    return jitTable[slot];
+}
+
+// The check every entry starts with: this pc (in eax), its page mapped from this bias;
+// else on to next.
+static void Jit_EmitEntryCheck(Emitter &e, uint32_t pc, uintptr_t bias, uint8_t *next)
+{
+    e.AluImm(ALU_CMP, RAX, int32_t(pc));
+    e.JccTo(CC_NE, next);
+    e.Load64(RDX, REG_BIAS, NO_INDEX, 1, int32_t((pc >> 8) * 8));
+    e.MovImm64(RCX, bias);
+    e.AluReg(ALU_CMP, RDX, RCX, true);
+    e.JccTo(CC_NE, next);
+}
+
 // A new way into translated code at pc: known from now on, and the jumps waiting for
 // pc linked to it.
 static void Jit_Register(uint32_t pc, uintptr_t bias, uint8_t *entry, uint8_t *body,
@@ -1245,11 +1268,7 @@ void Jit_Translate(uint32_t startPc, uintptr_t bias)
     const uint8_t *code = reinterpret_cast<const uint8_t *>(bias);
     const uint32_t page = startPc & 0xFF00;
     const uint32_t slot = startPc & (TABLE_SLOTS - 1);
-    uint8_t *next = jitTable[slot];
-    if (jitChainLength[slot] >= CHAIN_MAX) {
-        next = exitMiss;
-        jitChainLength[slot] = 0;
-    }
+    uint8_t *next = Jit_SlotNext(slot);
 
     // Which instructions: within the page, up to the first change of flow. An
     // instruction translated code does not do itself (or one running into the next page)
@@ -1289,13 +1308,7 @@ void Jit_Translate(uint32_t startPc, uintptr_t bias)
     t.cold.p = coldFree;
     Emitter &e = t.e;
     uint8_t *entry = e.p;
-    // This pc, this page.
-    e.AluImm(ALU_CMP, RAX, int32_t(startPc));
-    e.JccTo(CC_NE, next);
-    e.Load64(RDX, REG_BIAS, NO_INDEX, 1, int32_t((page >> 8) * 8));
-    e.MovImm64(RCX, bias);
-    e.AluReg(ALU_CMP, RDX, RCX, true);
-    e.JccTo(CC_NE, next);
+    Jit_EmitEntryCheck(e, startPc, bias, next);
     uint8_t *body = e.p;
 
     t.bus = -1;
@@ -1659,18 +1672,9 @@ void Jit_Translate(uint32_t startPc, uintptr_t bias)
         if (jitBlocks.count(bias + at))
             continue;
         const uint32_t atSlot = at & (TABLE_SLOTS - 1);
-        uint8_t *atNext = jitTable[atSlot];
-        if (jitChainLength[atSlot] >= CHAIN_MAX) {
-            atNext = exitMiss;
-            jitChainLength[atSlot] = 0;
-        }
+        uint8_t *atNext = Jit_SlotNext(atSlot);
         uint8_t *stub = e.p;
-        e.AluImm(ALU_CMP, RAX, int32_t(at));
-        e.JccTo(CC_NE, atNext);
-        e.Load64(RDX, REG_BIAS, NO_INDEX, 1, int32_t((page >> 8) * 8));
-        e.MovImm64(RCX, bias);
-        e.AluReg(ALU_CMP, RDX, RCX, true);
-        e.JccTo(CC_NE, atNext);
+        Jit_EmitEntryCheck(e, at, bias, atNext);
         e.JmpTo(bodyAt[i]);
         jitTable[atSlot] = stub;
         jitChainLength[atSlot]++;
