@@ -985,7 +985,10 @@ static __attribute__((noinline)) uint16_t Cpu_RunTranslated(uint16_t pc)
             break;
         uint32_t at = io.pc;
         uintptr_t bias = BusDirectReadBias[at >> 8];
-        if (!bias || !Cpu_ReadOnlyCartCode(at)) {
+        // Read-only cartridge memory, or internal RAM (whose translations check the code
+        // as they run it).
+        bool ram = at < 0x800 && bias == reinterpret_cast<uintptr_t>(InternalRam);
+        if (!bias || !(ram || Cpu_ReadOnlyCartCode(at))) {
             JitRoom[at] = JIT_ROOM_NONE;
             break;
         }

@@ -187,6 +187,12 @@ struct Emitter {
         RM(op, 1, ALU_CMP, base, index, scale, disp, true);
         B(uint8_t(imm));
     }
+    void CmpMemImm8(int base, int index, int scale, int32_t disp, uint8_t imm)
+    {
+        static const uint8_t op[] = {0x80};
+        RM(op, 1, ALU_CMP, base, index, scale, disp);
+        B(imm);
+    }
     void Test(int a, int b, bool w = false)
     {
         static const uint8_t op[] = {0x85};
@@ -359,13 +365,20 @@ struct JitLinkSite {
                                              // lies in the same page; else 0
 };
 std::unordered_map<uint32_t, std::vector<JitLinkSite>> jitLinkSites;
-// Every translation by the host address of its first instruction: its entry, and its body
-// past the checks of pc and page (where a jump from the same page, mapped alike, may go).
+// Every translation by the host address of its first instruction and its program counter
+// (a bank mapped in two windows has the same bytes at two addresses): its entry, and its
+// body past the checks of pc and page (where a jump from the same page, mapped alike, may
+// go).
 struct JitBlock {
     uint8_t *entry;
     uint8_t *body;
 };
-std::unordered_map<uintptr_t, JitBlock> jitBlocks;
+std::unordered_map<uint64_t, JitBlock> jitBlocks;
+// Host addresses fit in 48 bits.
+uint64_t Jit_BlockKey(uintptr_t bias, uint32_t pc)
+{
+    return uint64_t(bias + pc) | uint64_t(pc) << 48;
+}
 uint8_t jitChainLength[TABLE_SLOTS];
 void (*jitEnter)(void);
 uint8_t *exitMiss;
@@ -971,6 +984,126 @@ struct Translator {
     }
     static uint32_t spill;
 
+    // Code in internal RAM may be rewritten at any moment (games patch the operands of a
+    // routine before calling it): every instruction checks when run that its bytes are
+    // still those translated, or reads its operand bytes then. What does not hold goes
+    // to the fast loop before the instruction.
+    bool ram;
+    void RamCheckByte(uint32_t offset, uint8_t value)
+    {
+        e.CmpMemImm8(REG_RAM, NO_INDEX, 1, int32_t((pc + offset) & 0x7FF), value);
+        StopExitIf(CC_NE);
+    }
+    void RamOperandByte(int dst, uint32_t offset)
+    {
+        e.LoadByte(dst, REG_RAM, NO_INDEX, 1, int32_t((pc + offset) & 0x7FF));
+    }
+    // rcx = the absolute operand as it is now; rax = its high byte << 8.
+    void RamAbsolute(void)
+    {
+        RamOperandByte(RCX, 1);
+        RamOperandByte(RAX, 2);
+        e.Shl(RAX, 8);
+        e.AluReg(ALU_OR, RCX, RAX);
+    }
+    // The operands the loads and stores of RAM code read when run.
+    static bool RamOperandRead(Kind kind, Mode mode)
+    {
+        bool store = kind == K_STA || kind == K_STX || kind == K_STY;
+        bool load = kind == K_LDA || kind == K_LDX || kind == K_LDY || kind == K_ORA ||
+                    kind == K_AND || kind == K_EOR || kind == K_ADC || kind == K_SBC ||
+                    kind == K_CMP || kind == K_CPX || kind == K_CPY || kind == K_BIT ||
+                    kind == K_LAX || kind == K_NOP_READ;
+        if (store)
+            return mode == M_ZP || mode == M_ZPX || mode == M_ZPY || mode == M_ABS;
+        return load && (mode == M_IMM || mode == M_ZP || mode == M_ZPX || mode == M_ZPY ||
+                        mode == M_ABS || mode == M_ABSX || mode == M_ABSY);
+    }
+    // ReadOperand with the operand read now; a read a handler serves goes to the fast loop.
+    void RamReadOperand(uint8_t op, Mode mode)
+    {
+        const int index = mode == M_ZPY || mode == M_ABSY ? REG_Y : REG_X;
+        switch (mode) {
+        case M_IMM:
+            Charge(op);
+            RamOperandByte(RAX, 1);
+            SetBusFrom(RAX);
+            break;
+        case M_ZP:
+        case M_ZPX:
+        case M_ZPY:
+            RamOperandByte(RCX, 1);
+            if (mode != M_ZP) {
+                e.AluReg(ALU_ADD, RCX, index);
+                e.ZeroExtendByte(RCX, RCX);
+            }
+            Charge(op);
+            e.LoadByte(RAX, REG_RAM, RCX, 1, 0);
+            SetBusFrom(RAX);
+            break;
+        case M_ABS:
+            RamAbsolute();
+            ReadEcx();
+            Charge(op);
+            SetBusFrom(RAX);
+            break;
+        case M_ABSX:
+        case M_ABSY: {
+            // edx = low byte + index: above 255 when the index carries, and then the
+            // un-carried address (in the operand's page) is read first.
+            RamOperandByte(RCX, 1);
+            e.LeaIndex(RDX, RCX, index, 0, false);
+            RamOperandByte(RAX, 2);
+            e.Shl(RAX, 8);
+            e.AluReg(ALU_OR, RCX, RAX);
+            e.AluReg(ALU_ADD, RCX, index);
+            e.AluImm(ALU_AND, RCX, 0xFFFF);
+            e.Shr(RDX, 8);
+            uint8_t *same = e.Jcc(CC_E);
+            e.Shr(RAX, 8);
+            e.CmpMemImm64(REG_BIAS, RAX, 8, 0, 0);
+            SideExitIf(CC_E);
+            e.Bind(same);
+            ReadThrough(RCX, RAX);
+            Charge(op);
+            e.AluReg(ALU_ADD, REG_TIME, RDX);
+            SetBusFrom(RAX);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    // Store with the operand read now; a write a handler takes goes to the fast loop.
+    void RamStore(uint8_t op, Mode mode, int src)
+    {
+        switch (mode) {
+        case M_ZP:
+        case M_ZPX:
+        case M_ZPY:
+            RamOperandByte(RAX, 1);          // the latch keeps the operand byte
+            e.Mov(RCX, RAX);
+            if (mode != M_ZP) {
+                e.AluReg(ALU_ADD, RCX, mode == M_ZPX ? REG_X : REG_Y);
+                e.ZeroExtendByte(RCX, RCX);
+            }
+            Charge(op);
+            e.StoreByte(REG_RAM, RCX, 1, 0, src);
+            SetBusFrom(RCX);
+            break;
+        case M_ABS:
+            RamAbsolute();
+            WritePointer();
+            Charge(op);
+            RamOperandByte(REG_BUS, 2);      // before the store, which may rewrite it
+            bus = -1;
+            e.StoreByte(RDX, NO_INDEX, 1, 0, src);
+            break;
+        default:
+            break;
+        }
+    }
+
     // eax = op(eax) for the read-modify-write operations; only rax and rcx are used.
     void Modify(Kind kind)
     {
@@ -1161,7 +1294,7 @@ struct Translator {
         MaterializeBus();
         e.MovImm(RAX, target);
         bool samePage = (target & 0xFF00) == page;
-        auto known = samePage ? jitBlocks.find(pageBias + target) : jitBlocks.end();
+        auto known = samePage ? jitBlocks.find(Jit_BlockKey(pageBias, target)) : jitBlocks.end();
         if (known != jitBlocks.end())
             e.JmpTo(known->second.body);
         else
@@ -1232,9 +1365,11 @@ static uint8_t *Jit_SlotNext(uint32_t slot)
     return jitTable[slot];
 }
 
-// The check every entry starts with: this pc (in eax), its page mapped from this bias;
-// else on to next.
-static void Jit_EmitEntryCheck(Emitter &e, uint32_t pc, uintptr_t bias, uint8_t *next)
+// The check every entry starts with: this pc (in eax), its page mapped from this bias,
+// and in internal RAM the opcode still the one translated (a routine copied over another
+// finds its own translation, or none); else on to next.
+static void Jit_EmitEntryCheck(Emitter &e, uint32_t pc, uintptr_t bias, uint8_t *next,
+                               bool ram, uint8_t opcode)
 {
     e.AluImm(ALU_CMP, RAX, int32_t(pc));
     e.JccTo(CC_NE, next);
@@ -1242,6 +1377,10 @@ static void Jit_EmitEntryCheck(Emitter &e, uint32_t pc, uintptr_t bias, uint8_t 
     e.MovImm64(RCX, bias);
     e.AluReg(ALU_CMP, RDX, RCX, true);
     e.JccTo(CC_NE, next);
+    if (ram) {
+        e.CmpMemImm8(REG_RAM, NO_INDEX, 1, int32_t(pc & 0x7FF), opcode);
+        e.JccTo(CC_NE, next);
+    }
 }
 
 // A new way into translated code at pc: known from now on, and the jumps waiting for
@@ -1249,7 +1388,7 @@ static void Jit_EmitEntryCheck(Emitter &e, uint32_t pc, uintptr_t bias, uint8_t 
 static void Jit_Register(uint32_t pc, uintptr_t bias, uint8_t *entry, uint8_t *body,
                          uint8_t opcode)
 {
-    jitBlocks[bias + pc] = JitBlock{entry, body};
+    jitBlocks[Jit_BlockKey(bias, pc)] = JitBlock{entry, body};
     auto sites = jitLinkSites.find(pc);
     if (sites != jitLinkSites.end()) {
         for (const JitLinkSite &site : sites->second)
@@ -1283,7 +1422,7 @@ void Jit_Translate(uint32_t startPc, uintptr_t bias)
     uint32_t pc = startPc;
     bool ends = false;
     while (count < BLOCK_MAX_INSTRUCTIONS && !ends) {
-        if (count > 0 && jitBlocks.count(bias + pc))
+        if (count > 0 && jitBlocks.count(Jit_BlockKey(bias, pc)))
             break;                           // joins another translation
         uint8_t opcode = code[pc];
         OpInfo info = opInfo[opcode];
@@ -1307,13 +1446,15 @@ void Jit_Translate(uint32_t startPc, uintptr_t bias)
     t.e.p = codeFree;
     t.cold.p = coldFree;
     Emitter &e = t.e;
+    const bool ram = startPc < 0x800 && bias == reinterpret_cast<uintptr_t>(InternalRam);
     uint8_t *entry = e.p;
-    Jit_EmitEntryCheck(e, startPc, bias, next);
+    Jit_EmitEntryCheck(e, startPc, bias, next, ram, insns[0].opcode);
     uint8_t *body = e.p;
 
     t.bus = -1;
     t.page = page;
     t.pageBias = bias;
+    t.ram = ram;
     // Every instruction of the block can be entered (a slice may begin at any of them, a
     // branch may land there): before each the latch is in its register.
     uint8_t *bodyAt[BLOCK_MAX_INSTRUCTIONS];
@@ -1330,6 +1471,13 @@ void Jit_Translate(uint32_t startPc, uintptr_t bias)
         t.busAtStart = t.bus;
         t.opcode = in.opcode;
         bool last = i == count - 1;
+        if (t.ram) {
+            t.RamCheckByte(0, in.opcode);
+            if (!in.step && !Translator::RamOperandRead(info.kind, info.mode)) {
+                for (int k = 1; k < Jit_Length(info.mode); k++)
+                    t.RamCheckByte(uint32_t(k), uint8_t(in.operand >> (8 * (k - 1))));
+            }
+        }
         if (in.step) {
             t.MaterializeBus();
             e.MovImm(RAX, in.pc);
@@ -1360,7 +1508,10 @@ void Jit_Translate(uint32_t startPc, uintptr_t bias)
         case K_NOP_READ:
             t.handlerPatch = nullptr;
             t.handlerCarry = false;
-            t.ReadOperand(in.opcode, info.mode, in.operand);
+            if (t.ram && Translator::RamOperandRead(info.kind, info.mode))
+                t.RamReadOperand(in.opcode, info.mode);
+            else
+                t.ReadOperand(in.opcode, info.mode, in.operand);
             t.Alu(info.kind);
             if (t.handlerPatch) {
                 uint8_t *join = e.p;
@@ -1396,7 +1547,10 @@ void Jit_Translate(uint32_t startPc, uintptr_t bias)
         case K_STY: {
             int src = info.kind == K_STA ? REG_A : info.kind == K_STX ? REG_X : REG_Y;
             t.handlerPatch = nullptr;
-            t.Store(in.opcode, info.mode, in.operand, src);
+            if (t.ram && Translator::RamOperandRead(info.kind, info.mode))
+                t.RamStore(in.opcode, info.mode, src);
+            else
+                t.Store(in.opcode, info.mode, in.operand, src);
             if (t.handlerPatch) {
                 t.MaterializeBus();
                 uint8_t *join = e.p;
@@ -1649,7 +1803,7 @@ void Jit_Translate(uint32_t startPc, uintptr_t bias)
     for (int i = 0; i < t.exitCount; i++) {
         const Translator::SideExit &x = t.exits[i];
         e.Bind(x.patch);
-        if (x.charged)
+        if (x.charged && x.cycles)
             e.AluImm(ALU_SUB, REG_TIME, x.cycles);
         if (x.bus >= 0)
             e.MovImm(REG_BUS, uint32_t(x.bus));
@@ -1669,12 +1823,12 @@ void Jit_Translate(uint32_t startPc, uintptr_t bias)
     // The entries into the rest of the block, where nothing else is translated yet.
     for (int i = 1; i < count; i++) {
         const uint32_t at = insns[i].pc;
-        if (jitBlocks.count(bias + at))
+        if (jitBlocks.count(Jit_BlockKey(bias, at)))
             continue;
         const uint32_t atSlot = at & (TABLE_SLOTS - 1);
         uint8_t *atNext = Jit_SlotNext(atSlot);
         uint8_t *stub = e.p;
-        Jit_EmitEntryCheck(e, at, bias, atNext);
+        Jit_EmitEntryCheck(e, at, bias, atNext, ram, insns[i].opcode);
         e.JmpTo(bodyAt[i]);
         jitTable[atSlot] = stub;
         jitChainLength[atSlot]++;

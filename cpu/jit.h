@@ -10,12 +10,14 @@
 // of it, with every register, clock and the data-bus latch as the fast loop would have
 // them there.
 //
-// Only code in read-only cartridge memory is translated, and only code the fast loop
-// comes to often. A translation is known by the program counter and the host address its
-// page is read from (ROM never changes while its chip is defined), so bank switches keep
-// the translations of every bank; all of them are dropped when a program chip is
-// defined. Every instruction of a translation can be entered, so a slice may begin
-// anywhere in it.
+// Only code in read-only cartridge memory or internal RAM is translated, and only code
+// the fast loop comes to often. A translation is known by the program counter and the
+// host address its page is read from (ROM never changes while its chip is defined), so
+// bank switches keep the translations of every bank; all of them are dropped when a
+// program chip is defined. Code in internal RAM may change at any moment: its
+// translations check each instruction's bytes as they run it, or read its operand bytes
+// then, and leave an instruction whose code changed to the fast loop. Every instruction
+// of a translation can be entered, so a slice may begin anywhere in it.
 
 #include <cstdint>
 
@@ -38,7 +40,7 @@ constexpr uint32_t JIT_STOP = 1;             // the fast loop must run the instr
 extern JitIO jitIO;
 
 // By program counter: 0 nothing translated there yet, JIT_ROOM_NONE never translated
-// (not read-only cartridge memory), else the base cycles of the instruction there: the
+// (neither read-only cartridge memory nor internal RAM), else the base cycles of the instruction there: the
 // fast loop calls in only when its fetch may still run.
 constexpr uint8_t JIT_ROOM_NONE = 255;
 extern uint8_t JitRoom[0x10000];
@@ -70,7 +72,7 @@ bool Jit_Init(const JitLinks &links);
 // the state at jitIO.pc).
 void Jit_Run(void);
 // Translates the code from pc, read through the page's direct-read bias (the page must be
-// read-only cartridge memory).
+// read-only cartridge memory or internal RAM below $0800).
 void Jit_Translate(uint32_t pc, uintptr_t bias);
 // Drops every translation.
 void Jit_Flush(void);

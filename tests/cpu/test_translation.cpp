@@ -1,6 +1,7 @@
 // Translated code: a program going through every instruction kind the translator makes
-// itself, and every place where it hands an instruction back, must leave every frame as
-// the fast loop's own code and the hooked loop leave it.
+// itself, and every place where it hands an instruction back, in ROM and in RAM it
+// rewrites, must leave every frame as the fast loop's own code and the hooked loop leave
+// it.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -64,6 +65,7 @@ TEST(Translation, EveryFrameIsAsTheFastLoopAndTheHookedLoopLeaveIt)
     const uint32_t translationsBefore = jitTranslationCount;
     std::vector<TranslationFrame> translated = Translation_Run(TRANSLATED, 60);
     const uint32_t translations = jitTranslationCount - translationsBefore;
+    const uint8_t ramRoutine = JitRoom[0x0500];
     std::vector<TranslationFrame> fast = Translation_Run(FAST, 60);
     std::vector<TranslationFrame> hooked = Translation_Run(HOOKED, 60);
     ASSERT_EQ(translated.size(), 60u);
@@ -85,6 +87,8 @@ TEST(Translation, EveryFrameIsAsTheFastLoopAndTheHookedLoopLeaveIt)
     EXPECT_GT(translated.back().ram[7], 0) << "IRQs";
 #if defined(__x86_64__) && defined(__linux__)
     EXPECT_GT(translations, 0u);
+    EXPECT_NE(ramRoutine, 0) << "the routine in RAM was translated";
+    EXPECT_NE(ramRoutine, JIT_ROOM_NONE);
 #endif
 }
 
