@@ -1006,9 +1006,27 @@ struct Translator {
         e.Shl(RAX, 8);
         e.AluReg(ALU_OR, RCX, RAX);
     }
-    // The operands the loads and stores of RAM code read when run.
+    // The immediate operand of SBX, ALR and ANC: the byte translated, or in RAM code -1
+    // with the byte as it is now in edx.
+    int32_t Immediate(uint32_t operand)
+    {
+        if (!ram)
+            return int32_t(uint8_t(operand));
+        RamOperandByte(RDX, 1);
+        return -1;
+    }
+    void SetBusImmediate(int32_t imm)
+    {
+        if (imm < 0)
+            SetBusFrom(RDX);
+        else
+            SetBusKnown(uint8_t(imm));
+    }
+    // The operands the loads and stores of RAM code (and SBX, ALR and ANC) read when run.
     static bool RamOperandRead(Kind kind, Mode mode)
     {
+        if (kind == K_SBX || kind == K_ALR || kind == K_ANC)
+            return true;
         bool store = kind == K_STA || kind == K_STX || kind == K_STY;
         bool load = kind == K_LDA || kind == K_LDX || kind == K_LDY || kind == K_ORA ||
                     kind == K_AND || kind == K_EOR || kind == K_ADC || kind == K_SBC ||
@@ -1287,13 +1305,15 @@ struct Translator {
     }
 
     // A jump to the translation of pc: straight to the translations of its slot (each
-    // checks its pc and page); linked again when a translation for pc is made.
+    // checks its pc and page); linked again when a translation for pc is made. Within a
+    // page of ROM straight to the body of a known one; in RAM always through the checks
+    // of the entries, which find the translation of the code there now.
     void JumpTo(uint32_t target)
     {
         target &= 0xFFFF;
         MaterializeBus();
         e.MovImm(RAX, target);
-        bool samePage = (target & 0xFF00) == page;
+        bool samePage = (target & 0xFF00) == page && !ram;
         auto known = samePage ? jitBlocks.find(Jit_BlockKey(pageBias, target)) : jitBlocks.end();
         if (known != jitBlocks.end())
             e.JmpTo(known->second.body);
@@ -1660,12 +1680,16 @@ void Jit_Translate(uint32_t startPc, uintptr_t bias)
                 e.StoreByte(REG_RAM, RCX, 1, 0, RAX);
             t.SetBusKnown(uint8_t(in.operand));
             break;
-        case K_SBX:
+        case K_SBX: {
             // X = (A & X) - operand, the carry as a compare's.
             t.Charge(in.opcode);
+            int32_t imm = t.Immediate(in.operand);
             e.Mov(RAX, REG_A);
             e.AluReg(ALU_AND, RAX, REG_X);
-            e.MovImm(RCX, uint8_t(in.operand));
+            if (imm < 0)
+                e.Mov(RCX, RDX);
+            else
+                e.MovImm(RCX, uint32_t(imm));
             e.AluReg8(ALU_SUB, RAX, RCX);
             e.Setcc(CC_AE, RCX);
             e.ZeroExtendByte(REG_X, RAX);
@@ -1673,29 +1697,35 @@ void Jit_Translate(uint32_t startPc, uintptr_t bias)
             e.AluImm(ALU_AND, REG_P, 0x7C);
             e.AluReg(ALU_OR, REG_P, RCX);
             t.OrNz(REG_X);
-            t.SetBusKnown(uint8_t(in.operand));
+            t.SetBusImmediate(imm);
             break;
+        }
         case K_ALR:
+        case K_ANC: {
             t.Charge(in.opcode);
-            e.AluImm(ALU_AND, REG_A, uint8_t(in.operand));
+            int32_t imm = t.Immediate(in.operand);
+            if (imm < 0)
+                e.AluReg(ALU_AND, REG_A, RDX);
+            else
+                e.AluImm(ALU_AND, REG_A, imm);
+            if (info.kind == K_ANC) {
+                t.SetNz(REG_A);
+                e.Mov(RCX, REG_A);
+                e.Shr(RCX, 7);
+                e.AluImm(ALU_AND, REG_P, 0xFE);
+                e.AluReg(ALU_OR, REG_P, RCX);
+                t.SetBusImmediate(imm);
+                break;
+            }
             e.Mov(RCX, REG_A);
             e.AluImm(ALU_AND, RCX, 1);
             e.AluImm(ALU_AND, REG_P, 0xFE);
             e.AluReg(ALU_OR, REG_P, RCX);
             e.Shr(REG_A, 1);
             t.SetNz(REG_A);
-            t.SetBusKnown(uint8_t(in.operand));
+            t.SetBusImmediate(imm);
             break;
-        case K_ANC:
-            t.Charge(in.opcode);
-            e.AluImm(ALU_AND, REG_A, uint8_t(in.operand));
-            t.SetNz(REG_A);
-            e.Mov(RCX, REG_A);
-            e.Shr(RCX, 7);
-            e.AluImm(ALU_AND, REG_P, 0xFE);
-            e.AluReg(ALU_OR, REG_P, RCX);
-            t.SetBusKnown(uint8_t(in.operand));
-            break;
+        }
         case K_PHA:
         case K_PHP:
             t.Charge(in.opcode);
