@@ -938,35 +938,6 @@ static int32_t Cpu_JitLimit(void)
     return limit == INT32_MIN ? INT32_MIN : limit - 1 < fetchCheckTime ? limit - 1 : fetchCheckTime;
 }
 
-// The registers, the latch and the clocks into jitIO, and back.
-static void Cpu_ToJitIO(void)
-{
-    const CpuState &c = cpuState;
-    JitIO &io = jitIO;
-    io.a = c.a;
-    io.x = c.x;
-    io.y = c.y;
-    io.s = c.s;
-    io.p = c.p;
-    io.dataBus = c.dataBus;
-    io.time = cpuTimestamp;
-    io.fetchTime = fastFetchTime;
-}
-
-static void Cpu_FromJitIO(void)
-{
-    CpuState &c = cpuState;
-    const JitIO &io = jitIO;
-    c.a = uint8_t(io.a);
-    c.x = uint8_t(io.x);
-    c.y = uint8_t(io.y);
-    c.s = uint8_t(io.s);
-    c.p = uint8_t(io.p);
-    c.dataBus = uint8_t(io.dataBus);
-    cpuTimestamp = io.time;
-    fastFetchTime = io.fetchTime;
-}
-
 // Runs translated code from pc, the context stored; returns the program counter it
 // stopped at, where the fast loop runs the next instruction itself.
 static __attribute__((noinline)) uint16_t Cpu_RunTranslated(uint16_t pc)
@@ -976,7 +947,6 @@ static __attribute__((noinline)) uint16_t Cpu_RunTranslated(uint16_t pc)
         jitChipSerial = cartPrgChipSerial;
     }
     JitIO &io = jitIO;
-    Cpu_ToJitIO();
     io.pc = pc;
     io.limit = Cpu_JitLimit();
     for (int tries = 0; tries < 4; tries++) {
@@ -998,7 +968,6 @@ static __attribute__((noinline)) uint16_t Cpu_RunTranslated(uint16_t pc)
         }
         Jit_Translate(at, bias);
     }
-    Cpu_FromJitIO();
     return uint16_t(io.pc);
 }
 
@@ -1007,14 +976,12 @@ static __attribute__((noinline)) uint16_t Cpu_RunTranslated(uint16_t pc)
 static void Cpu_JitStep(void)
 {
     JitIO &io = jitIO;
-    Cpu_FromJitIO();
     Cpu_FastContext r;
     Cpu_LoadContext(r);
     uint16_t pc = uint16_t(io.pc);
     uint8_t opcode = Cpu_FastFetch(r, pc);
     Cpu_Execute<Cpu_FastAccess>(r, opcode, pc);
     Cpu_StoreContext(r);
-    Cpu_ToJitIO();
     io.pc = pc;
     io.limit = Cpu_JitLimit();
 }

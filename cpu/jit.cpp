@@ -418,31 +418,31 @@ bool Jit_MapCode(void)
     return false;
 }
 
-// The processor's state from the registers into jitIO (eax holds the program counter),
-// and back.
+// The processor's state from the registers into the fast loop's (cpuState, the clocks; the
+// program counter, which eax holds, into jitIO), and back.
 void Jit_EmitStore(Emitter &e)
 {
     e.StoreRip32(&jitIO.pc, RAX);
-    e.StoreRip32(&jitIO.a, REG_A);
-    e.StoreRip32(&jitIO.x, REG_X);
-    e.StoreRip32(&jitIO.y, REG_Y);
-    e.StoreRip32(&jitIO.p, REG_P);
-    e.StoreRip32(&jitIO.s, REG_S);
-    e.StoreRip32(&jitIO.dataBus, REG_BUS);
-    e.StoreRip32(&jitIO.time, REG_TIME);
-    e.StoreRip32(&jitIO.fetchTime, REG_FETCH);
+    e.StoreRip8(&cpuState.a, REG_A);
+    e.StoreRip8(&cpuState.x, REG_X);
+    e.StoreRip8(&cpuState.y, REG_Y);
+    e.StoreRip8(&cpuState.p, REG_P);
+    e.StoreRip8(&cpuState.s, REG_S);
+    e.StoreRip8(&cpuState.dataBus, REG_BUS);
+    e.StoreRip32(&cpuTimestamp, REG_TIME);
+    e.StoreRip32(links.fetchTime, REG_FETCH);
 }
 
 void Jit_EmitLoad(Emitter &e)
 {
-    e.LoadRip32(REG_A, &jitIO.a);
-    e.LoadRip32(REG_X, &jitIO.x);
-    e.LoadRip32(REG_Y, &jitIO.y);
-    e.LoadRip32(REG_P, &jitIO.p);
-    e.LoadRip32(REG_S, &jitIO.s);
-    e.LoadRip32(REG_BUS, &jitIO.dataBus);
-    e.LoadRip32(REG_TIME, &jitIO.time);
-    e.LoadRip32(REG_FETCH, &jitIO.fetchTime);
+    e.LoadByteRip(REG_A, &cpuState.a);
+    e.LoadByteRip(REG_X, &cpuState.x);
+    e.LoadByteRip(REG_Y, &cpuState.y);
+    e.LoadByteRip(REG_P, &cpuState.p);
+    e.LoadByteRip(REG_S, &cpuState.s);
+    e.LoadByteRip(REG_BUS, &cpuState.dataBus);
+    e.LoadRip32(REG_TIME, &cpuTimestamp);
+    e.LoadRip32(REG_FETCH, links.fetchTime);
     e.LoadRip32(REG_LIMIT, &jitIO.limit);
     e.LeaRip(REG_RAM, InternalRam);
     e.LeaRip(REG_BIAS, BusDirectReadBias);

@@ -23,14 +23,11 @@
 
 #include "cpu/bus.h"
 
-// What the fast loop hands over and gets back. Registers and clocks as in the fast loop
-// (time is cpuTimestamp, fetchTime the moment the last fetch charged its cycles up to).
+// What the fast loop hands over and gets back besides its state, which translated code
+// takes from and leaves in cpuState, cpuTimestamp and the fast loop's fetch moment (see
+// JitLinks::fetchTime).
 struct JitIO {
     uint32_t pc;
-    uint32_t a, x, y, s, p;
-    uint32_t dataBus;
-    int32_t time;
-    int32_t fetchTime;
     // No fetch may end past this cycle and no instruction may start past it.
     int32_t limit;
     uint32_t stop;                           // JIT_MISS or JIT_STOP
@@ -50,8 +47,8 @@ extern uint8_t JitRoom[0x10000];
 struct JitLinks {
     const uint32_t *notWaitingEnd;
     const uint32_t *notWaitingGeneration;
-    // Runs the instruction at jitIO.pc with the fast loop's own code, from and back into
-    // jitIO (with a new limit): for what translated code leaves to it.
+    // Runs the instruction at jitIO.pc with the fast loop's own code (leaving the next
+    // program counter and a new limit in jitIO): for what translated code leaves to it.
     void (*step)(void);
     // A read or write through the fast loop's bus code, the context in cpuState (and the
     // fetch moment in *fetchTime); leaves the new limit in jitIO.limit.
@@ -68,8 +65,8 @@ struct JitLinks {
 // Sets the translator up; false when this host cannot run translated code (then nothing
 // else here may be called).
 bool Jit_Init(const JitLinks &links);
-// Runs translated code from jitIO until it stops (jitIO.stop says why; jitIO then holds
-// the state at jitIO.pc).
+// Runs translated code from jitIO.pc until it stops (jitIO.stop says why; the state is
+// then that before the instruction at jitIO.pc).
 void Jit_Run(void);
 // Translates the code from pc, read through the page's direct-read bias (the page must be
 // read-only cartridge memory or internal RAM below $0800).
