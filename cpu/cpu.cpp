@@ -967,6 +967,10 @@ static __attribute__((noinline)) uint16_t Cpu_RunTranslated(uint16_t pc)
             break;
         }
         Jit_Translate(at, bias);
+        // Code rewritten in RAM is translated anew only once it has run often again: a
+        // game writing ever new code there does not fill the translations' memory.
+        if (ram)
+            jitHeat[at] = 0;
     }
     return uint16_t(io.pc);
 }
