@@ -261,9 +261,26 @@ void Ppu_SpriteDma(uint32_t a, uint8_t v)
     if (bias && BusWriteTable[0x2004] == Ppu_WriteOamData) {
         // From plain memory into sprite memory: nothing sees the bytes go one by one, so
         // the stolen cycles are charged at once.
+        // Ppu_WriteOamData 256 times over (the steps due are taken by the first write;
+        // no time passes between them).
         const uint8_t *source = reinterpret_cast<const uint8_t *>(bias + base);
-        for (uint32_t i = 0; i < 256; i++)
-            Ppu_WriteOamData(0x2004, source[i]);
+        Ppu_StepsDue();
+        uint8_t address = ppuState.oamAddr, counter = ppuState.oamWriteCounter;
+        if (address == counter) {
+            // Every byte lands at the address (the first eight writes too): a copy
+            // starting there.
+            std::memcpy(SpriteRam + address, source, 256u - address);
+            std::memcpy(SpriteRam, source + (256u - address), address);
+        } else {
+            for (uint32_t i = 0; i < 256; i++, address++, counter++) {
+                if (counter <= 7)
+                    SpriteRam[counter] = source[i];
+                else if (address > 7)
+                    SpriteRam[address] = source[i];
+            }
+        }
+        ppuState.ioLatch = source[255];
+        ppuRender.spriteRamVersion += 256;
         cpuState.dataBus = source[255];
         Cpu_DmaCharge(512);
         return;

@@ -232,6 +232,48 @@ TEST_F(PpuRegisters, SpriteDmaCopiesAPageThroughTheDataPortIn512Cycles)
     EXPECT_EQ(cpuState.dataBus, 0xFF);
 }
 
+// A page copied by DMA from plain memory lands as 256 writes to $2004 would: from any
+// address, with the first-eight-bytes rule where the writes since $2003 are not the
+// address.
+TEST(PpuSpriteDma, LandsAsTheDataPortWritesWould)
+{
+    struct Start {
+        uint8_t address;
+        int writesBefore;                    // to $2004 after $2003
+    };
+    for (Start start : {Start{0x00, 0}, Start{0x00, 0x10}, Start{0x05, 0}, Start{0xFC, 3},
+                        Start{0x28, 300}}) {
+        uint8_t byPort[256], byDma[256];
+        uint8_t address[2], counter[2], latch[2];
+        for (int dma = 0; dma < 2; dma++) {
+            PowerUp();
+            Bus_MapReader(0, 0x7FF, Ram_Read);
+            for (int i = 0; i < 256; i++)
+                InternalRam[0x300 + i] = (uint8_t)(i * 7 + 1);
+            memset(SpriteRam, 0xEE, 256);
+            Write(0x2003, start.address);
+            for (int i = 0; i < start.writesBefore; i++)
+                Write(0x2004, 0xA0);
+            if (dma) {
+                Write(0x4014, 0x03);
+            } else {
+                for (int i = 0; i < 256; i++)
+                    Write(0x2004, InternalRam[0x300 + i]);
+            }
+            memcpy(dma ? byDma : byPort, SpriteRam, 256);
+            address[dma] = ppuState.oamAddr;
+            counter[dma] = ppuState.oamWriteCounter;
+            latch[dma] = ppuState.ioLatch;
+        }
+        SCOPED_TRACE(testing::Message() << "from $" << std::hex << int(start.address) << " after "
+                                        << std::dec << start.writesBefore << " writes");
+        EXPECT_EQ(0, memcmp(byPort, byDma, 256));
+        EXPECT_EQ(address[0], address[1]);
+        EXPECT_EQ(counter[0], counter[1]);
+        EXPECT_EQ(latch[0], latch[1]);
+    }
+}
+
 TEST_F(PpuRegisters, ResetClearsTheRegistersAndStartsTwoWarmUpFrames)
 {
     ppuState.ctrl = 0x80;
