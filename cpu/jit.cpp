@@ -594,6 +594,19 @@ void Jit_DefineOps(void)
     set(0x60, K_RTS, M_IMP);
 }
 
+// The kinds whose indexed forms read the operand (and take a cycle more when the index
+// carries).
+bool Jit_ReadsOperand(Kind kind)
+{
+    switch (kind) {
+    case K_LDA: case K_LDX: case K_LDY: case K_ORA: case K_AND: case K_EOR: case K_ADC:
+    case K_SBC: case K_CMP: case K_CPX: case K_CPY: case K_BIT: case K_LAX: case K_NOP_READ:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int Jit_Length(Mode m)
 {
     switch (m) {
@@ -667,24 +680,29 @@ struct Translator {
         e.LoadByte(RCX, REG_NZ, reg, 1, 0);
         e.AluReg(ALU_OR, REG_P, RCX);
     }
-    // The fetch: the instruction's base cycles charged. The fast loop runs an instruction only while it starts before the run limit and its
-    // fetch does not pass the moment the cycle hook or the sound unit must hear of it: the
-    // limit register holds the earlier of the two (less one for the run limit), so the
-    // fetch's end is compared. Past it, the fast loop takes over at this instruction.
+    // The fetch: the instruction's base cycles charged. The fast loop runs an instruction
+    // only while it starts before the run limit and its fetch does not pass the moment the
+    // cycle hook or the sound unit must hear of it: the limit register holds the earlier
+    // of the two (less one for the run limit), so the fetch's end is compared. Past it,
+    // the fast loop takes over at this instruction.
+    //
+    // Once the instruction runs, what outside looks at after the last instruction run
+    // (the status at its fetch, its start) is stored where it may be the last: at the end
+    // of the block, a branch, a read whose index may carry (its cycle comes after the
+    // fetch and may end the slice).
     void Charge(uint8_t op)
     {
         e.AluImm(ALU_ADD, REG_TIME, CPU_CYCLE_TABLE[op]);
         e.AluReg(ALU_CMP, REG_TIME, REG_LIMIT);
         LimitExitIf(CC_G, CPU_CYCLE_TABLE[op]);
+        if (markLast) {
+            e.StoreRip8(&cpuState.pAtFetch, REG_P);
+            e.Lea(REG_FETCH, REG_TIME, -int32_t(CPU_CYCLE_TABLE[op]));
+            e.StoreRip32(&cpuInstructionStart, REG_FETCH);
+        }
         e.Mov(REG_FETCH, REG_TIME);
     }
-    // The state outside looks at after the last instruction run (only the instruction
-    // that may be the last needs it).
-    void MarkLast(void)
-    {
-        e.StoreRip8(&cpuState.pAtFetch, REG_P);
-        e.StoreRip32(&cpuInstructionStart, REG_TIME);
-    }
+    bool markLast;
 
     // Where a handler must be called: to the fast loop's code for the instruction, or with
     // handler set to handlerPatch (the caller translates the call). Nothing is changed
@@ -1028,10 +1046,7 @@ struct Translator {
         if (kind == K_SBX || kind == K_ALR || kind == K_ANC)
             return true;
         bool store = kind == K_STA || kind == K_STX || kind == K_STY;
-        bool load = kind == K_LDA || kind == K_LDX || kind == K_LDY || kind == K_ORA ||
-                    kind == K_AND || kind == K_EOR || kind == K_ADC || kind == K_SBC ||
-                    kind == K_CMP || kind == K_CPX || kind == K_CPY || kind == K_BIT ||
-                    kind == K_LAX || kind == K_NOP_READ;
+        bool load = Jit_ReadsOperand(kind);
         if (store)
             return mode == M_ZP || mode == M_ZPX || mode == M_ZPY || mode == M_ABS;
         return load && (mode == M_IMM || mode == M_ZP || mode == M_ZPX || mode == M_ZPY ||
@@ -1107,7 +1122,7 @@ struct Translator {
             }
             Charge(op);
             e.StoreByte(REG_RAM, RCX, 1, 0, src);
-            SetBusFrom(RCX);
+            SetBusFrom(RAX);
             break;
         case M_ABS:
             RamAbsolute();
@@ -1508,8 +1523,11 @@ void Jit_Translate(uint32_t startPc, uintptr_t bias)
             break;
         }
         const uint32_t after = in.pc + Jit_Length(info.mode);
-        if (last && info.kind != K_BRANCH)
-            t.MarkLast();
+        // A read whose index may carry adds its cycle after the fetch, and may so end
+        // the slice as the last instruction run.
+        const bool mayCarry = (info.mode == M_ABSX || info.mode == M_ABSY ||
+                               info.mode == M_INDY) && Jit_ReadsOperand(info.kind);
+        t.markLast = last || mayCarry || info.kind == K_BRANCH;
         // Reads of the operand bytes: the latch keeps the last one.
         switch (info.kind) {
         case K_LDA:
@@ -1753,7 +1771,6 @@ void Jit_Translate(uint32_t startPc, uintptr_t bias)
             int8_t offset = int8_t(in.operand);
             uint32_t target = (after + offset) & 0xFFFF;
             int32_t extra = ((target ^ after) & 0xFF00) ? 2 : 1;
-            t.MarkLast();
             e.TestImm(REG_P, flagOf[which]);
             uint8_t *notTaken = e.Jcc(takenWhenSet ? CC_E : CC_NE);
             // Taken. A branch back over one instruction may close a polling loop, one back
