@@ -957,7 +957,7 @@ static __attribute__((noinline)) uint16_t Cpu_RunTranslated(uint16_t pc)
         uintptr_t bias = BusDirectReadBias[at >> 8];
         // Read-only cartridge memory, or internal RAM (whose translations check the code
         // as they run it).
-        bool ram = at < 0x800 && bias == reinterpret_cast<uintptr_t>(InternalRam);
+        bool ram = Jit_RamCode(at, bias);
         if (!bias || !(ram || Cpu_ReadOnlyCartCode(at))) {
             JitRoom[at] = JIT_ROOM_NONE;
             break;

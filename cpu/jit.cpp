@@ -1481,7 +1481,7 @@ void Jit_Translate(uint32_t startPc, uintptr_t bias)
     t.e.p = codeFree;
     t.cold.p = coldFree;
     Emitter &e = t.e;
-    const bool ram = startPc < 0x800 && bias == reinterpret_cast<uintptr_t>(InternalRam);
+    const bool ram = Jit_RamCode(startPc, bias);
     uint8_t *entry = e.p;
     Jit_EmitEntryCheck(e, startPc, bias, next, ram, insns[0].opcode);
     uint8_t *body = e.p;

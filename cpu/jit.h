@@ -37,8 +37,8 @@ constexpr uint32_t JIT_STOP = 1;             // the fast loop must run the instr
 extern JitIO jitIO;
 
 // By program counter: 0 nothing translated there yet, JIT_ROOM_NONE never translated
-// (neither read-only cartridge memory nor internal RAM), else the base cycles of the instruction there: the
-// fast loop calls in only when its fetch may still run.
+// (neither read-only cartridge memory nor internal RAM), else the base cycles of the
+// instruction there: the fast loop calls in only when its fetch may still run.
 constexpr uint8_t JIT_ROOM_NONE = 255;
 extern uint8_t JitRoom[0x10000];
 
@@ -68,8 +68,14 @@ bool Jit_Init(const JitLinks &links);
 // Runs translated code from jitIO.pc until it stops (jitIO.stop says why; the state is
 // then that before the instruction at jitIO.pc).
 void Jit_Run(void);
+// Whether code at pc, its page read through bias, is internal RAM as translations take it
+// (below $0800, where its bytes are InternalRam's own).
+inline bool Jit_RamCode(uint32_t pc, uintptr_t bias)
+{
+    return pc < 0x800 && bias == reinterpret_cast<uintptr_t>(InternalRam);
+}
 // Translates the code from pc, read through the page's direct-read bias (the page must be
-// read-only cartridge memory or internal RAM below $0800).
+// read-only cartridge memory or internal RAM, see Jit_RamCode).
 void Jit_Translate(uint32_t pc, uintptr_t bias);
 // Drops every translation.
 void Jit_Flush(void);

@@ -260,9 +260,9 @@ void Ppu_SpriteDma(uint32_t a, uint8_t v)
     uintptr_t bias = BusDirectReadBias[v];
     if (bias && BusWriteTable[0x2004] == Ppu_WriteOamData) {
         // From plain memory into sprite memory: nothing sees the bytes go one by one, so
-        // the stolen cycles are charged at once.
-        // Ppu_WriteOamData 256 times over (the steps due are taken by the first write;
-        // no time passes between them).
+        // the stolen cycles are charged at once, and the bytes land as 256 calls of
+        // Ppu_WriteOamData would leave them (no time passes between those: the steps
+        // due are taken once, before the first).
         const uint8_t *source = reinterpret_cast<const uint8_t *>(bias + base);
         Ppu_StepsDue();
         uint8_t address = ppuState.oamAddr, counter = ppuState.oamWriteCounter;

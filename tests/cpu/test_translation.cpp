@@ -106,9 +106,9 @@ TEST(Translation, EveryFrameAndSliceIsAsTheFastLoopAndTheHookedLoopLeaveIt)
         const TranslationFrame &t = translated[i], &f = fast[i];
         const std::string at = i < FRAMES ? "frame " + std::to_string(i)
                                           : "slice " + std::to_string(i - FRAMES);
+        const bool sameRam = std::memcmp(t.ram, f.ram, sizeof t.ram) == 0;
         EXPECT_TRUE(t == f) << at << ": translated " << Translation_Describe(t) << "; fast "
-                            << Translation_Describe(f)
-                            << (std::memcmp(t.ram, f.ram, sizeof t.ram) == 0 ? "" : "; RAM differs");
+                            << Translation_Describe(f) << (sameRam ? "" : "; RAM differs");
         EXPECT_TRUE(f == hooked[i]) << at;
         differ += !(t == f) || !(f == hooked[i]);
     }
