@@ -95,6 +95,17 @@ static int32_t apuDueTime;
 // Worked out again wherever apuDueTime is, which covers every way a hook can come or go
 // (handlers, the hook itself, the sound unit's sample fetches, between slices).
 static int32_t fetchCheckTime;
+// The same without the watched boundaries below: translated code notes those itself.
+static int32_t jitCheckTime;
+
+// The boundaries watched for (Cpu_WatchBoundaries): the next cycle asked about (INT32_MAX
+// after the last) and where the first boundary at or after it goes. A fetch ending past
+// boundaryCheck looks: boundaryCheck is that cycle, or the end of a fetch that crossed it
+// (the instruction's own end is then the boundary, seen at the next fetch).
+static const int32_t noBoundaries = INT32_MAX;
+static const int32_t *boundaryCycles = &noBoundaries;
+static int32_t *boundaryFound;
+static int32_t boundaryCheck = INT32_MAX;
 
 // During a slice of the fast loop two of the clocks are kept as moments instead of
 // counts, which saves moving them at every fetch: fastFetchTime is cpuTimestamp right
@@ -156,7 +167,32 @@ static CPU_INLINE void Cpu_SettleApuBefore(int32_t cycles)
 static CPU_INLINE void Cpu_MeasureApuRoom(void)
 {
     apuDueTime = apuSyncTime + Apu_QuietCycles();
-    fetchCheckTime = CpuCycleHook ? INT32_MIN : apuDueTime;
+    jitCheckTime = fetchCheckTime = CpuCycleHook ? INT32_MIN : apuDueTime;
+    if (boundaryCheck < fetchCheckTime)
+        fetchCheckTime = boundaryCheck;
+}
+
+// A boundary at `at` (an instruction's start, or one before an interrupt's entry): every
+// watched cycle up to it has its first
+// boundary there. A fetch ending at `fetched` past the next cycle asked about crosses it:
+// the boundary is then the instruction's end, looked for at the next fetch.
+static void Cpu_NoteBoundary(int32_t at, int32_t fetched)
+{
+    while (*boundaryCycles <= at) {
+        *boundaryFound++ = at;
+        boundaryCycles++;
+    }
+    const int32_t next = *boundaryCycles;
+    boundaryCheck = next == INT32_MAX ? INT32_MAX : fetched > next ? fetched : next;
+}
+
+// The same where the instruction is known to end with its fetch (nothing it does adds
+// cycles): its end is the next boundary.
+static void Cpu_NoteBoundaryEnding(int32_t at, int32_t fetched)
+{
+    Cpu_NoteBoundary(at, fetched);
+    if (boundaryCheck == fetched)
+        Cpu_NoteBoundary(fetched, fetched);
 }
 
 // The fetch at which something may fall due, right after charging its cycles.
@@ -412,21 +448,43 @@ static CPU_INLINE bool Cpu_LoopUndisturbed(void)
 // is unreported now beyond them (cycles a sample fetch stole during the last fetch) is
 // reported by the first fetch of the first round, so the sound unit hears of it there:
 // the rounds may only take the room up to the moment due less that.
-static CPU_INLINE int32_t Cpu_QuietLoopCycles(int32_t least, int32_t trailing)
+static CPU_INLINE int32_t Cpu_QuietLoopCycles(int32_t least, int32_t trailing,
+                                           int32_t check = fetchCheckTime)
 {
     // The cycles that leave the budget above 0, (budget - 1) / 48 rounded down (the
     // slice's end cycle says it without a division), or fewer when the slice ends early.
     int32_t budgetCycles = fastEndCycle - 1 - cpuTimestamp;
     if (budgetCycles < least)
         return 0;
-    int32_t cycles = apuDueTime - (cpuTimestamp - trailing);
+    int32_t cycles = check - (cpuTimestamp - trailing);
     return budgetCycles < cycles ? budgetCycles : cycles;
 }
 
 // The same for any loop: none also when it may be disturbed.
-static CPU_INLINE int32_t Cpu_LoopCycles(int32_t least, int32_t trailing)
+static CPU_INLINE int32_t Cpu_LoopCycles(int32_t least, int32_t trailing,
+                                      int32_t check = fetchCheckTime)
 {
-    return Cpu_LoopUndisturbed() ? Cpu_QuietLoopCycles(least, trailing) : 0;
+    return Cpu_LoopUndisturbed() ? Cpu_QuietLoopCycles(least, trailing, check) : 0;
+}
+
+// A loop of two instructions passed from the boundary `from` up to now, a round taking
+// `round` cycles, its first boundary `first` cycles in: the watched cycles passed get
+// their boundaries worked out from the rounds, which may so run past them (the rounds of
+// these loops come back to the same boundaries; wait loops stop at the watched cycles).
+static void Cpu_NoteLoopBoundaries(int32_t from, int32_t round, int32_t first)
+{
+    while (*boundaryCycles <= cpuTimestamp) {
+        const int32_t cycle = *boundaryCycles;
+        int32_t at = from;
+        if (cycle > from) {
+            const int32_t into = (cycle - from) % round;
+            at = cycle - into + (into == 0 ? 0 : into <= first ? first : round);
+        }
+        *boundaryFound++ = at;
+        boundaryCycles++;
+    }
+    boundaryCheck = *boundaryCycles;
+    fetchCheckTime = jitCheckTime < boundaryCheck ? jitCheckTime : boundaryCheck;
 }
 
 // Passes cycles of a loop at once: time and budget move as the fetches would have moved
@@ -522,13 +580,18 @@ static __attribute__((noinline)) void Cpu_PassPollingLoop(uint16_t &pc)
     // From the first instruction a round ends with the taken branch, from the branch it
     // ends with the first instruction.
     int32_t trailing = pc == loop.start ? loop.extra : 0;
-    int32_t cycles = Cpu_QuietLoopCycles(loop.round, trailing);
-    if (cycles >= loop.round)
+    int32_t cycles = Cpu_QuietLoopCycles(loop.round, trailing, jitCheckTime);
+    if (cycles >= loop.round) {
+        const int32_t from = cpuTimestamp;
         Cpu_PassRoundsBy(cycles, loop.round, loop.roundReciprocal, trailing);
+        Cpu_NoteLoopBoundaries(from, loop.round,
+                               pc == loop.start ? loop.firstCycles
+                                                : loop.branchCycles + loop.extra);
+    }
     while (cpuTimestamp < fastEndCycle) {
         bool first = pc == loop.start;
         int32_t base = first ? loop.firstCycles : loop.branchCycles;
-        if (cpuTimestamp + base > apuDueTime)
+        if (cpuTimestamp + base > fetchCheckTime)
             return;
         c.pAtFetch = c.p;
         c.pc = pc;
@@ -579,12 +642,14 @@ static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra
     if (start == notPollingStart && branchEnd == notPollingEnd &&
         busMapGeneration == notPollingGeneration)
         return;
-    int32_t cycles = Cpu_LoopCycles(8, extra);
+    int32_t cycles = Cpu_LoopCycles(8, extra, jitCheckTime);
     if (cycles < 8)                          // not even one round of the shortest loop
         return;
+    const int32_t from = cpuTimestamp;       // at the loop's first instruction
     if (start == pollingLoop.start && branchEnd == pollingLoop.branchEnd) {
         if (Cpu_PollingLoopHolds(pollingLoop)) {
             Cpu_PassRoundsBy(cycles, pollingLoop.round, pollingLoop.roundReciprocal, extra);
+            Cpu_NoteLoopBoundaries(from, pollingLoop.round, pollingLoop.firstCycles);
             return;
         }
         pollingLoop.start = pollingLoop.branch = 0x10000;
@@ -627,6 +692,7 @@ static void Cpu_PassLoopRounds(uint32_t start, uint32_t branchEnd, int32_t extra
     // The branch sees the same flags, so it is taken again, with the same extra cycles.
     int32_t round = CPU_CYCLE_TABLE[opcode] + CPU_CYCLE_TABLE[branch] + extra;
     Cpu_PassRounds(cycles, round, extra);
+    Cpu_NoteLoopBoundaries(from, round, CPU_CYCLE_TABLE[opcode]);
 
     // Remembered only when all its code is read-only cartridge memory.
     if (!Cpu_ReadOnlyCartCodeRange(start, branchEnd))
@@ -661,7 +727,7 @@ static uint32_t jumpLoopGeneration;
 // its high byte, nothing else touched.
 static void Cpu_PassJumpRounds(uint32_t address)
 {
-    int32_t cycles = Cpu_LoopCycles(3, 0);
+    int32_t cycles = Cpu_LoopCycles(3, 0, jitCheckTime);
     if (cycles < 3)
         return;
     uint8_t code[3];
@@ -669,7 +735,9 @@ static void Cpu_PassJumpRounds(uint32_t address)
         if (!Cpu_PeekPlain(address + i, &code[i]))
             return;
     }
+    const int32_t from = cpuTimestamp;
     Cpu_PassRounds(cycles, CPU_CYCLE_TABLE[0x4C], 0);
+    Cpu_NoteLoopBoundaries(from, CPU_CYCLE_TABLE[0x4C], CPU_CYCLE_TABLE[0x4C]);
     if ((address != jumpLoopAddress || jumpLoopGeneration != busMapGeneration) &&
         Cpu_ReadOnlyCartCode(address) && Cpu_ReadOnlyCartCode(address + 1) &&
         Cpu_ReadOnlyCartCode(address + 2)) {
@@ -885,6 +953,10 @@ static struct {
 // leaves the loop's registers alone.
 static __attribute__((noinline)) void Cpu_PastFetchCheck(int32_t cycles)
 {
+    if (cpuTimestamp > boundaryCheck) {
+        Cpu_NoteBoundary(cpuInstructionStart, cpuTimestamp);
+        Cpu_MeasureApuRoom();
+    }
     if (CpuCycleHook) {
         // The hook hears of this fetch's cycles before the sound unit does, as in the
         // hooked loop: the sound unit is brought up to the moment before the fetch only,
@@ -932,10 +1004,40 @@ static uint32_t jitChipSerial;
 
 // The limit translated code runs to: no fetch past the moment the cycle hook or the sound
 // unit must hear of it, no instruction started at the run limit.
-static int32_t Cpu_JitLimit(void)
+static int32_t Cpu_JitLimitBy(int32_t check)
 {
     int32_t limit = fastRunLimit;
-    return limit == INT32_MIN ? INT32_MIN : limit - 1 < fetchCheckTime ? limit - 1 : fetchCheckTime;
+    return limit == INT32_MIN ? INT32_MIN : limit - 1 < check ? limit - 1 : check;
+}
+
+static int32_t Cpu_JitLimit(void)
+{
+    return Cpu_JitLimitBy(fetchCheckTime);
+}
+
+// The limit and the one without the watched boundaries, into jitIO.
+static void Cpu_SetJitLimits(void)
+{
+    jitIO.limit = Cpu_JitLimit();
+    jitIO.runLimit = Cpu_JitLimitBy(jitCheckTime);
+}
+
+// A fetch of translated code past a watched boundary's moment (not past the run limit or
+// the sound unit's moment): noted as the fast loop's fetch would note it.
+static int32_t Cpu_JitBoundary(int32_t time)
+{
+    const int32_t base = int32_t(jitIO.baseCycles & 0xFF);
+    const int32_t at = (jitIO.baseCycles & JIT_TIME_AT_START) ? time : time - base;
+    const int32_t fetched = at + base;
+    if (jitIO.baseCycles & JIT_ENDS_WITH_FETCH)
+        Cpu_NoteBoundaryEnding(at, fetched);
+    else
+        Cpu_NoteBoundary(at, fetched);
+    fetchCheckTime = jitCheckTime;
+    if (boundaryCheck < fetchCheckTime)
+        fetchCheckTime = boundaryCheck;
+    Cpu_SetJitLimits();
+    return jitIO.limit;
 }
 
 // Runs translated code from pc, the context stored; returns the program counter it
@@ -948,7 +1050,7 @@ static __attribute__((noinline)) uint16_t Cpu_RunTranslated(uint16_t pc)
     }
     JitIO &io = jitIO;
     io.pc = pc;
-    io.limit = Cpu_JitLimit();
+    Cpu_SetJitLimits();
     for (int tries = 0; tries < 4; tries++) {
         Jit_Run();
         if (io.stop != JIT_MISS)
@@ -987,7 +1089,7 @@ static void Cpu_JitStep(void)
     Cpu_Execute<Cpu_FastAccess>(r, opcode, pc);
     Cpu_StoreContext(r);
     io.pc = pc;
-    io.limit = Cpu_JitLimit();
+    Cpu_SetJitLimits();
 }
 
 // A read translated code leaves to the fast loop's bus code (a handler's page), the
@@ -998,7 +1100,7 @@ static uint32_t Cpu_JitRead(uint32_t address)
     Cpu_LoadContext(r);
     uint8_t v = Cpu_FastAccess::Read(r, address);
     Cpu_StoreContext(r);
-    jitIO.limit = Cpu_JitLimit();
+    Cpu_SetJitLimits();
     return v;
 }
 
@@ -1006,7 +1108,7 @@ static uint32_t Cpu_JitRead(uint32_t address)
 static void Cpu_JitCallWriter(WriteHandler handler, uint32_t address, uint32_t value)
 {
     Cpu_CallWriter(handler, address, uint8_t(value));
-    jitIO.limit = Cpu_JitLimit();
+    Cpu_SetJitLimits();
 }
 
 void Cpu_UseTranslation(int on)
@@ -1038,6 +1140,12 @@ Cpu_RunFastFrom(uint16_t pc)
     uint8_t lastOpcode = 0x4C;
     for (;;) {
         if (__builtin_expect(c.pendingInterrupts != 0, 0)) {
+            // The boundary before an interrupt's entry is one of its own.
+            if (__builtin_expect(r.time >= *boundaryCycles, 0)) {
+                Cpu_StoreContext(r);
+                Cpu_NoteBoundary(r.time, r.time);
+                Cpu_MeasureApuRoom();
+            }
             bool taken = Modes::CheckInterrupts(r, pc);
             if (taken)
                 lastOpcode = 0x4C;
@@ -1058,7 +1166,7 @@ Cpu_RunFastFrom(uint16_t pc)
                     if (room == 0 && jitHeat[pc] < JIT_HOT) {
                         jitHeat[pc]++;
                     } else if (limit != INT32_MIN && r.time + room < limit &&
-                               r.time + room <= fetchCheckTime) {
+                               r.time + room <= jitCheckTime) {
                         Cpu_StoreContext(r);
                         pc = Cpu_RunTranslated(pc);
                         Cpu_LoadContext(r);
@@ -1143,6 +1251,24 @@ bool Cpu_IdlesThrough(int32_t dots)
     return endCycle + 7 <= due;
 }
 
+void Cpu_WatchBoundaries(const int32_t *cycles, int32_t *found)
+{
+    boundaryCycles = cycles;
+    boundaryFound = found;
+    boundaryCheck = *cycles;
+}
+
+void Cpu_EndBoundaryWatch(void)
+{
+    // Cycles no fetch has passed yet: the processor stands at a boundary past them.
+    while (*boundaryCycles != INT32_MAX) {
+        *boundaryFound++ = cpuTimestamp;
+        boundaryCycles++;
+    }
+    boundaryCycles = &noBoundaries;
+    boundaryCheck = INT32_MAX;
+}
+
 void Cpu_EndSliceAt(int32_t cycle)
 {
     if (cycle < fastEndCycle) {
@@ -1165,7 +1291,8 @@ void Cpu_Init(void)
     Cpu_SetHooks(nullptr, nullptr, nullptr);
     jitAvailable = Jit_Init(JitLinks{notWaitingEnd, notWaitingGeneration, Cpu_JitStep, Cpu_JitRead,
                                      Cpu_JitCallWriter, &fastFetchTime, &notPollingStart,
-                                     &notPollingEnd, &notPollingGeneration});
+                                     &notPollingEnd, &notPollingGeneration,
+                                     Cpu_JitBoundary});
     Cpu_UseTranslation(1);
 }
 

@@ -128,6 +128,15 @@ bool Cpu_IdlesThrough(int32_t dots);
 // end.
 // The budget left stays; the next Cpu_Run, of 0 dots if need be, runs it.
 void Cpu_EndSliceAt(int32_t cycle);
+// For the picture unit's lines waiting through one slice: where slices ending at each of
+// the cycles (ascending, INT32_MAX after the last) would have ended. During the fast loop's
+// slices that follow, found[i] gets the first boundary at or after cycles[i] (the end of an
+// instruction or of an interrupt's entry) as soon as the processor passes it: always
+// before an instruction that starts at or after cycles[i] reaches the bus. The arrays stay
+// in use until Cpu_EndBoundaryWatch, which gives the cycles not passed yet the processor's
+// present time and stops the watch.
+void Cpu_WatchBoundaries(const int32_t *cycles, int32_t *found);
+void Cpu_EndBoundaryWatch(void);
 
 // Whether the fast loop runs translated code where it can (on by default where the host
 // can run it; the results are the same either way).

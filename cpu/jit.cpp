@@ -266,6 +266,11 @@ struct Emitter {
         B(0xE9);
         D(uint32_t(int32_t(target - (p + 4))));
     }
+    void CallTo(const uint8_t *target)
+    {
+        B(0xE8);
+        D(uint32_t(int32_t(target - (p + 4))));
+    }
     void JccTo(int cc, const uint8_t *target)
     {
         B(0x0F);
@@ -384,6 +389,7 @@ void (*jitEnter)(void);
 uint8_t *exitMiss;
 uint8_t *exitStop;
 uint8_t *stepStub;
+uint8_t *boundaryStub;
 uint8_t *dispatch;
 JitLinks links;
 // The addresses the translated code compares write handlers with.
@@ -486,6 +492,23 @@ void Jit_EmitStubs(void)
     e.B(0xD0);                               // call rax
     Jit_EmitLoad(e);
     e.JmpTo(dispatch);
+    // A watched boundary's moment passed by a fetch (jitIO.baseCycles its base cycles, ebp
+    // past them): noted by the fast loop's code, with every register the translated code
+    // may hold kept, and the new limit taken. Called from the code, so the stack is 8 bytes
+    // off its 16-byte alignment here.
+    boundaryStub = e.p;
+    for (int reg : {RAX, RCX, RDX, RSI, RDI, R8, R10, R11})
+        e.Push(reg);
+    e.AluImm(ALU_SUB, RSP, 8, true);
+    e.Mov(RDI, REG_TIME);
+    e.MovImm64(RAX, reinterpret_cast<uint64_t>(links.boundary));
+    e.B(0xFF);
+    e.B(0xD0);                               // call rax
+    e.Mov(REG_LIMIT, RAX);
+    e.AluImm(ALU_ADD, RSP, 8, true);
+    for (int reg : {R11, R10, R8, RDI, RSI, RDX, RCX, RAX})
+        e.Pop(reg);
+    e.B(0xC3);                               // ret
     // Entry.
     jitEnter = reinterpret_cast<void (*)(void)>(e.p);
     e.Push(RBX);
@@ -631,6 +654,13 @@ struct Translator {
         int32_t bus;                         // -1: in REG_BUS already
         uint8_t cycles;                      // the instruction's base cycles
         bool charged;                        // taken back before the exit (a limit exit)
+        // A limit exit's way back into the code, where the limit passed was only a
+        // watched boundary's moment; whether the instruction ends with its fetch.
+        uint8_t *resume;
+        bool endsWithFetch;
+        bool atStart;                        // a handler's call: ebp the start, eax the
+                                             // fetch's end, of boundaryCycles base cycles
+        uint8_t boundaryCycles;
     };
     SideExit exits[EXIT_ROOM];
     int exitCount;
@@ -644,16 +674,17 @@ struct Translator {
     // To the fast loop's code for this instruction (when it may still start).
     void SideExitIf(int cc)
     {
-        exits[exitCount++] = SideExit{e.Jcc(cc), pc, busAtStart, CPU_CYCLE_TABLE[opcode], false};
+        exits[exitCount++] = SideExit{e.Jcc(cc), pc, busAtStart, CPU_CYCLE_TABLE[opcode], false, nullptr, false, false, 0};
     }
     void SideExitNow(void)
     {
-        exits[exitCount++] = SideExit{e.Jmp(), pc, busAtStart, CPU_CYCLE_TABLE[opcode], false};
+        exits[exitCount++] = SideExit{e.Jmp(), pc, busAtStart, CPU_CYCLE_TABLE[opcode], false, nullptr, false, false, 0};
     }
     // Back to the fast loop before this instruction, its base cycles charged already.
     void LimitExitIf(int cc, uint8_t cycles)
     {
-        exits[exitCount++] = SideExit{e.Jcc(cc), pc, busAtStart, cycles, true};
+        uint8_t *patch = e.Jcc(cc);
+        exits[exitCount++] = SideExit{patch, pc, busAtStart, cycles, true, e.p, endsWithFetch, false, 0};
     }
     void SetBusKnown(uint8_t v) { bus = v; }
     void SetBusFrom(int reg)
@@ -703,6 +734,7 @@ struct Translator {
         e.Mov(REG_FETCH, REG_TIME);
     }
     bool markLast;
+    bool endsWithFetch;                      // no page crossing or taken branch to add
 
     // Where a handler must be called: to the fast loop's code for the instruction, or with
     // handler set to handlerPatch (the caller translates the call). Nothing is changed
@@ -750,7 +782,10 @@ struct Translator {
     {
         e.Lea(RAX, REG_TIME, CPU_CYCLE_TABLE[opcode]);
         e.AluReg(ALU_CMP, RAX, REG_LIMIT);
-        StopExitIf(CC_G);
+        // Past a watched boundary's moment only, the boundary is noted and the call made.
+        uint8_t *patch = e.Jcc(CC_G);
+        exits[exitCount++] =
+            SideExit{patch, pc, busAtStart, 0, true, e.p, false, true, CPU_CYCLE_TABLE[opcode]};
         e.StoreRip32(&cpuTimestamp, RAX);
         e.StoreRip32(links.fetchTime, RAX);
         e.StoreRip32(&cpuInstructionStart, REG_TIME);
@@ -786,7 +821,7 @@ struct Translator {
     // Back to the fast loop before this instruction (nothing of it done yet).
     void StopExitIf(int cc)
     {
-        exits[exitCount++] = SideExit{e.Jcc(cc), pc, busAtStart, 0, true};
+        exits[exitCount++] = SideExit{e.Jcc(cc), pc, busAtStart, 0, true, nullptr, false, false, 0};
     }
     // rdx = the host byte a write to the address in ecx stores into: internal RAM, or a
     // board's directly written page; ExitOrHandler where a handler must be called. rax is
@@ -1517,7 +1552,7 @@ void Jit_Translate(uint32_t startPc, uintptr_t bias)
             t.MaterializeBus();
             e.MovImm(RAX, in.pc);
             e.Lea(RCX, REG_TIME, CPU_CYCLE_TABLE[in.opcode]);
-            e.AluReg(ALU_CMP, RCX, REG_LIMIT);
+            e.CmpRip32(RCX, &jitIO.runLimit);   // the step notes a boundary
             e.JccTo(CC_G, exitStop);
             e.JmpTo(stepStub);
             break;
@@ -1528,6 +1563,7 @@ void Jit_Translate(uint32_t startPc, uintptr_t bias)
         const bool mayCarry = (info.mode == M_ABSX || info.mode == M_ABSY ||
                                info.mode == M_INDY) && Jit_ReadsOperand(info.kind);
         t.markLast = last || mayCarry || info.kind == K_BRANCH;
+        t.endsWithFetch = !mayCarry && info.kind != K_BRANCH;
         // Reads of the operand bytes: the latch keeps the last one.
         switch (info.kind) {
         case K_LDA:
@@ -1850,6 +1886,17 @@ void Jit_Translate(uint32_t startPc, uintptr_t bias)
     for (int i = 0; i < t.exitCount; i++) {
         const Translator::SideExit &x = t.exits[i];
         e.Bind(x.patch);
+        if (x.resume) {
+            // Only a watched boundary's moment passed: noted, and the code runs on.
+            e.CmpRip32(x.atStart ? RAX : REG_TIME, &jitIO.runLimit);
+            uint8_t *limited = e.Jcc(CC_G);
+            e.StoreRipImm32(&jitIO.baseCycles,
+                            x.atStart ? x.boundaryCycles | JIT_TIME_AT_START
+                                      : x.cycles | (x.endsWithFetch ? JIT_ENDS_WITH_FETCH : 0));
+            e.CallTo(boundaryStub);
+            e.JmpTo(x.resume);
+            e.Bind(limited);
+        }
         if (x.charged && x.cycles)
             e.AluImm(ALU_SUB, REG_TIME, x.cycles);
         if (x.bus >= 0)
@@ -1857,7 +1904,7 @@ void Jit_Translate(uint32_t startPc, uintptr_t bias)
         e.MovImm(RAX, x.pc);
         if (!x.charged) {
             e.Lea(RCX, REG_TIME, x.cycles);
-            e.AluReg(ALU_CMP, RCX, REG_LIMIT);
+            e.CmpRip32(RCX, &jitIO.runLimit);   // the step notes a boundary
             e.JccTo(CC_G, exitStop);
             e.JmpTo(stepStub);
         } else {

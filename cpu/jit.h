@@ -31,7 +31,17 @@ struct JitIO {
     // No fetch may end past this cycle and no instruction may start past it.
     int32_t limit;
     uint32_t stop;                           // JIT_MISS or JIT_STOP
+    // The same limit without the boundaries the picture unit watches for (see
+    // Cpu_WatchBoundaries): a fetch past limit but not past this one runs on once the
+    // boundary is noted (JitLinks::boundary).
+    int32_t runLimit;
+    // Of the instruction whose fetch noted it: its base cycles, with JIT_ENDS_WITH_FETCH
+    // where nothing it does adds cycles.
+    uint32_t baseCycles;
 };
+constexpr uint32_t JIT_ENDS_WITH_FETCH = 0x100;
+// The time handed to JitLinks::boundary is the instruction's start, not its fetch's end.
+constexpr uint32_t JIT_TIME_AT_START = 0x200;
 constexpr uint32_t JIT_MISS = 0;             // no translation for pc (with its page mapped so)
 constexpr uint32_t JIT_STOP = 1;             // the fast loop must run the instruction at pc
 extern JitIO jitIO;
@@ -60,6 +70,9 @@ struct JitLinks {
     const uint32_t *notPollingStart;
     const uint32_t *notPollingEnd;
     const uint32_t *notPollingGeneration;
+    // A fetch ending at `time` (or starting there, see jitIO.baseCycles) passed a watched
+    // boundary's moment: noted, and the new limit returned (and left in jitIO.limit).
+    int32_t (*boundary)(int32_t time);
 };
 
 // Sets the translator up; false when this host cannot run translated code (then nothing

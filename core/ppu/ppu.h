@@ -171,6 +171,10 @@ void Ppu_DrawDeferred(void);
 // that can see the line's work, every character and nametable mapping change) and the
 // board's writes that change what its clock does; the frame loop takes the rest after the
 // slice. ppuDueCycle is the earliest such cycle, INT32_MAX when nothing waits.
+// In a frame without a scanline counter, line-end hook, light gun or picture unit viewer,
+// whole lines wait: the processor runs the 240 lines in one slice, and every line's end
+// (its sprites drawn, the next line begun) is a step too. currentScanline is then the
+// renderer's line: a handler that looks at it takes the due steps first.
 extern int32_t ppuDueCycle;
 void Ppu_TakeDueSteps(void);
 // The check those accesses make first.

@@ -65,6 +65,9 @@ static int32_t ppuDeferredDot = -1;
 
 void Ppu_CatchUpForRead(int status)
 {
+    // Steps due go first here too: with lines waiting, the line the renderer is on may
+    // lie well behind the processor (or be finished, with the next one not begun).
+    Ppu_StepsDue();
     if (debugPeekActive || !ppuRender.output)
         return;
     const PpuRenderState &r = ppuRender;
@@ -89,7 +92,8 @@ void Ppu_DrawDeferred(void)
     }
 }
 
-void Ppu_BeginLine(uint8_t *line, int32_t pendingDots)
+// A line's start at `startTime` (master units), nothing drawn yet.
+static void Ppu_StartLine(uint8_t *line, int32_t startTime)
 {
     ppuDeferredDot = -1;
     PpuRenderState &r = ppuRender;
@@ -101,8 +105,14 @@ void Ppu_BeginLine(uint8_t *line, int32_t pendingDots)
     r.lineBase = line;
     r.output = line;
     r.tilesDone = 0;
+    r.lineStartTime = startTime;
+}
+
+void Ppu_BeginLine(uint8_t *line, int32_t pendingDots)
+{
+    PpuRenderState &r = ppuRender;
     const int32_t owed = cpuState.budget + pendingDots * cpuDotUnits;
-    r.lineStartTime = cpuTimestamp * CPU_CYCLE_UNITS + owed;
+    Ppu_StartLine(line, cpuTimestamp * CPU_CYCLE_UNITS + owed);
     r.verticalPending = 0;
     // The processor's time lies -owed past the line start; tiles are due there only when
     // it overdrew by eight dots or more (an instruction, usually a sprite DMA). With dots
@@ -171,6 +181,15 @@ static inline bool Ppu_CpuIdlesThrough(int32_t dots)
 int32_t ppuDueCycle = INT32_MAX;
 static int32_t ppuLineWorkCycle = INT32_MAX, ppuReloadCycle = INT32_MAX;
 static int32_t ppuClockCycle = INT32_MAX, ppuCountCycle = INT32_MAX;
+// With all of the frame's lines waiting (Ppu_RunLinesWaiting): dot 325 of the line the
+// renderer is on, and the master units at line 0's dot 325, where line 1 begins (all the
+// lines' dots follow from it).
+static int32_t ppuLineEndCycle = INT32_MAX;
+static int32_t ppuLinesStart;
+// The cycles where lines 1-239 begin (INT32_MAX after them), and the processor's time
+// where the slices ending there would have ended (Cpu_WatchBoundaries).
+static int32_t ppuLineStartCycles[240];
+static int32_t ppuLineStartTimes[239];
 // The waiting clock is the line's only when the line's work, waiting before it, finds the
 // counters clocked (Ppu_LineIrqWanted at dot 256); ppuClockWanted is what it found.
 static bool ppuClockUndecided, ppuClockWanted;
@@ -243,28 +262,79 @@ static __attribute__((noinline, flatten)) void Ppu_LineWork(void)
     }
 }
 
+// The cycle of the dot `dots` after line 0's dot 325 as Ppu_CycleAfter gives it, in a
+// frame whose lines all wait.
+static inline int32_t Ppu_WaitingLineCycle(int32_t dots)
+{
+    const int32_t units = ppuLinesStart + dots * cpuDotUnits;
+    return units <= 0 ? 0 : Cpu_EndCycle(units);
+}
+
+// Dot 325 of a line in a frame whose lines all wait: what the frame loop does there (the
+// sprites drawn for the next line, which begins), and the next line's own steps left
+// waiting, at the dots where the frame loop's slices would have ended.
+static void Ppu_EndWaitingLine(void)
+{
+    if (ppuState.mask & 0x10)
+        Ppu_DrawSprites();
+    currentScanline++;
+    if (currentScanline > 239)
+        return;
+    // Line n >= 1 begins 341 x (n - 1) dots after dot 325 of line 0; its dot 0 (the emphasis
+    // count) comes 16 dots later, dot 256 at 272, 262 at 278 and its own dot 325 at 341.
+    const int32_t start = 341 * (currentScanline - 1);
+    const int32_t startTime = ppuLinesStart + start * cpuDotUnits;
+    Ppu_StartLine(FrameBuffer + currentScanline * FRAME_STRIDE, startTime);
+    // As Ppu_BeginLine at the end of a slice: tiles due by the processor's time there, when
+    // it overdrew by eight dots or more, are drawn, or left to the next catch-up as a
+    // read's would be (the reads' conditions hold while lines wait).
+    PpuRenderState &r = ppuRender;
+    r.verticalPending = 0;
+    const uint32_t overdrawn =
+        (uint32_t)(ppuLineStartTimes[currentScanline - 1] * CPU_CYCLE_UNITS - startTime);
+    if ((int32_t)overdrawn >= 8 * cpuDotUnits) {
+        const int32_t dot = (int32_t)(overdrawn / (uint32_t)cpuDotUnits);
+        if (dot < 256)
+            ppuDeferredDot = dot;
+        else
+            Ppu_RenderBackground(dot > 272 ? 272 : dot);
+    }
+    r.verticalPending = 1;
+    ppuCountCycle = Ppu_WaitingLineCycle(start + 16);
+    ppuLineWorkCycle = Ppu_WaitingLineCycle(start + 272);
+    ppuReloadCycle = Ppu_WaitingLineCycle(start + 278);
+    ppuLineEndCycle = Ppu_WaitingLineCycle(start + 341);
+}
+
 // The waiting steps due by cycle `by`, in their order.
 static inline __attribute__((always_inline)) void Ppu_TakeStepsBy(int32_t by)
 {
-    if (ppuCountCycle <= by) {
-        ppuCountCycle = INT32_MAX;
-        Ppu_CountEmphasis();
-    }
-    if (ppuLineWorkCycle <= by) {
-        ppuLineWorkCycle = INT32_MAX;
-        Ppu_LineWork();
-    }
-    if (ppuReloadCycle <= by) {
-        ppuReloadCycle = INT32_MAX;
-        Ppu_ReloadHorizontal();
-    }
-    if (ppuClockCycle <= by) {
-        ppuClockCycle = INT32_MAX;
-        if (LineIrqHook)
-            LineIrqHook();
+    for (;;) {
+        if (ppuCountCycle <= by) {
+            ppuCountCycle = INT32_MAX;
+            Ppu_CountEmphasis();
+        }
+        if (ppuLineWorkCycle <= by) {
+            ppuLineWorkCycle = INT32_MAX;
+            Ppu_LineWork();
+        }
+        if (ppuReloadCycle <= by) {
+            ppuReloadCycle = INT32_MAX;
+            Ppu_ReloadHorizontal();
+        }
+        if (ppuClockCycle <= by) {
+            ppuClockCycle = INT32_MAX;
+            if (LineIrqHook)
+                LineIrqHook();
+        }
+        if (__builtin_expect(ppuLineEndCycle > by, 1))
+            break;
+        ppuLineEndCycle = INT32_MAX;
+        Ppu_EndWaitingLine();
     }
     int32_t due = ppuLineWorkCycle < ppuReloadCycle ? ppuLineWorkCycle : ppuReloadCycle;
     due = due < ppuClockCycle ? due : ppuClockCycle;
+    due = due < ppuLineEndCycle ? due : ppuLineEndCycle;
     ppuDueCycle = due < ppuCountCycle ? due : ppuCountCycle;
 }
 
@@ -295,23 +365,29 @@ static inline void Ppu_TakeWaitingSteps(void)
     if (ppuDueCycle == INT32_MAX)
         return;
     ppuDueCycle = INT32_MAX;
-    if (ppuCountCycle != INT32_MAX) {
-        ppuCountCycle = INT32_MAX;
-        Ppu_CountEmphasis();
-    }
-    if (ppuLineWorkCycle != INT32_MAX) {
-        ppuLineWorkCycle = INT32_MAX;
-        Ppu_LineWork();
-    }
-    if (ppuReloadCycle != INT32_MAX) {
-        ppuReloadCycle = INT32_MAX;
-        Ppu_ReloadHorizontal();
-    }
-    if (ppuClockCycle != INT32_MAX) {
-        ppuClockCycle = INT32_MAX;
-        if (LineIrqHook)
-            LineIrqHook();
-    }
+    do {
+        if (ppuCountCycle != INT32_MAX) {
+            ppuCountCycle = INT32_MAX;
+            Ppu_CountEmphasis();
+        }
+        if (ppuLineWorkCycle != INT32_MAX) {
+            ppuLineWorkCycle = INT32_MAX;
+            Ppu_LineWork();
+        }
+        if (ppuReloadCycle != INT32_MAX) {
+            ppuReloadCycle = INT32_MAX;
+            Ppu_ReloadHorizontal();
+        }
+        if (ppuClockCycle != INT32_MAX) {
+            ppuClockCycle = INT32_MAX;
+            if (LineIrqHook)
+                LineIrqHook();
+        }
+        if (ppuLineEndCycle == INT32_MAX)
+            break;
+        ppuLineEndCycle = INT32_MAX;
+        Ppu_EndWaitingLine();
+    } while (true);
 }
 
 // A slice with the scanline clock waiting: a write that lets the clock raise the IRQ ends
@@ -378,10 +454,42 @@ static inline bool Ppu_MayJoinLine(int32_t line)
     return line < 239 && !LineEndHook && !InputLineHook && !ppuViewVisible;
 }
 
-static void Ppu_RunDrawnLines(void)
+// Whether all of the frame's lines may wait for the processor, which then runs them in one
+// slice: every step of the frame loop may wait (see Ppu_StepsMayWait), and there is no
+// scanline counter, no board acting at line ends, no light gun and no picture unit viewer.
+// Every access that sees or changes what the lines' steps do takes the due ones first, as
+// with one line's steps; nothing else can see when they are taken.
+static inline bool Ppu_LinesMayWait(void)
 {
-    currentScanline = 0;
-    ppuState.emphasisSeen = ppuState.mask >> 5;
+    return Ppu_StepsMayWait() && !LineIrqHook && !LineEndHook && !InputLineHook &&
+           !ppuViewVisible;
+}
+
+// The 240 lines in one slice of the processor, their steps left waiting: each line's end
+// (dot 325) begins the next line and leaves its steps waiting in turn, at the cycles where
+// the frame loop's slices line by line would have ended.
+static void Ppu_RunLinesWaiting(void)
+{
+    Ppu_CountEmphasis();                     // line 0's dot 0
+    // Line 0 runs 325 dots to its dot 325; its dot 325 is then where line 1 begins.
+    ppuLinesStart = cpuTimestamp * CPU_CYCLE_UNITS + cpuState.budget + 325 * cpuDotUnits;
+    ppuLineWorkCycle = Ppu_WaitingLineCycle(256 - 325);
+    ppuReloadCycle = Ppu_WaitingLineCycle(262 - 325);
+    ppuLineEndCycle = Ppu_WaitingLineCycle(0);
+    ppuDueCycle = ppuLineWorkCycle;
+    for (int32_t line = 1; line <= 239; line++)
+        ppuLineStartCycles[line - 1] = Ppu_WaitingLineCycle(341 * (line - 1));
+    ppuLineStartCycles[239] = INT32_MAX;
+    Cpu_WatchBoundaries(ppuLineStartCycles, ppuLineStartTimes);
+    Cpu_Run(VISIBLE_DOTS);
+    Cpu_EndBoundaryWatch();
+    Ppu_TakeWaitingSteps();
+}
+
+// The lines in slices of at most one line each, the steps that may wait left waiting
+// within a line.
+static void Ppu_RunLinesInSlices(void)
+{
     int32_t carried = 0;                     // dots not run yet: joined to the next slice
     for (int32_t line = 0; line < 240; line++) {
         if (ppuCountCycle == INT32_MAX)
@@ -449,6 +557,16 @@ static void Ppu_RunDrawnLines(void)
             carried = 0;
         }
     }
+}
+
+static void Ppu_RunDrawnLines(void)
+{
+    currentScanline = 0;
+    ppuState.emphasisSeen = ppuState.mask >> 5;
+    if (Ppu_LinesMayWait() && ppuCountCycle == INT32_MAX && ppuDueCycle == INT32_MAX)
+        Ppu_RunLinesWaiting();
+    else
+        Ppu_RunLinesInSlices();
 
     if (Mmc5PpuLink.present && Ppu_RenderingOn())
         Mmc5_ClockScanline(240);

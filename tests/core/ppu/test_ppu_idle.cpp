@@ -154,11 +154,13 @@ TEST(PpuIdle, IrqWritesAroundAWaitingScanlineClockTakeTheIrqAtTheLiteralCycle)
 }
 
 // The line and cycle of every sample fetch from $F000-$F0FF, through a reader that is not
-// the cartridge's.
+// the cartridge's. Like any handler that looks at the picture unit, it takes the steps due
+// first (with the frame's lines waiting, the line begins there).
 std::vector<std::pair<int32_t, int64_t>> sampleFetches;
 uint8_t JoinedLines_SampleProbe(uint32_t address)
 {
     (void)address;
+    Ppu_StepsDue();
     if (!debugPeekActive)
         sampleFetches.push_back({currentScanline, int64_t(cpuTimestampBase) + cpuTimestamp});
     return 0xFF;
