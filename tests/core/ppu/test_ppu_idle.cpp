@@ -208,6 +208,21 @@ TEST(PpuIdle, AnIrqEndingJoinedLinesWritesAtTheLiteralDot)
     }
 }
 
+// Backdrop writes through $2007 in the picture, each the first access of its line: where
+// the line's drawing begins, and so which of its pixels show the colour before the write,
+// is as on the literal paths, with the frame's lines waiting for the processor.
+TEST(PpuIdle, DataWritesInTheMiddleOfLinesSplitThemAtTheLiteralDots)
+{
+    std::vector<std::string> literalPictures, fastPictures;
+    JoinedLines_Run("ppu_data_writes", true, &literalPictures);
+    JoinedLines_Run("ppu_data_writes", false, &fastPictures);
+    EXPECT_EQ(fastPictures, literalPictures);
+    std::vector<std::string> distinct = literalPictures;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_GE(distinct.size(), 12u);
+}
+
 // Lines the processor polls through are joined across the fetches of a sample, which
 // take cycles from it and nothing else, while they are read from the cartridge: a fetch
 // through another reader comes at the same moment of the picture as on the literal paths,
