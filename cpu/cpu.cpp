@@ -996,12 +996,12 @@ static bool jitOn;
 // The opcodes after which the fast loop may start a translation (changes of flow).
 static uint8_t jitHeadAfter[256];
 // How often the fast loop came to each start of code not translated yet (halved every
-// 2^19 cycles, about 17 frames, however the frames are sliced): only code run often is
-// translated.
+// 4096 slices, a slice of the whole picture counting as one for each of its lines): only
+// code run often is translated.
 static uint8_t jitHeat[0x10000];
 static constexpr uint8_t JIT_HOT = 32;
-static constexpr uint64_t JIT_HEAT_HALVING = uint64_t(1) << 19;
-static uint64_t jitHeatHalved;
+static constexpr int32_t JIT_PICTURE_DOTS = 240 * 341;
+static uint32_t jitHeatSlices;
 static bool jitAvailable;
 static uint32_t jitChipSerial;
 
@@ -1192,13 +1192,11 @@ void Cpu_RunFast(int32_t dots)
 {
     CpuState &c = cpuState;
     cpuRunSerial++;
-    if (jitOn) {
-        const uint64_t now = uint64_t(int64_t(cpuTimestampBase) + cpuTimestamp);
-        if (now - jitHeatHalved >= JIT_HEAT_HALVING) {
-            jitHeatHalved = now;
-            for (uint32_t i = 0; i < 0x10000; i++)
-                jitHeat[i] >>= 1;
-        }
+    jitHeatSlices += dots >= JIT_PICTURE_DOTS ? 240 : 1;
+    if (jitHeatSlices >= 4096 && jitOn) {
+        jitHeatSlices = 0;
+        for (uint32_t i = 0; i < 0x10000; i++)
+            jitHeat[i] >>= 1;
     }
     c.budget += dots * cpuDotUnits;
     if (c.budget <= 0)
