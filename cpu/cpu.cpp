@@ -163,19 +163,24 @@ static CPU_INLINE void Cpu_SettleApuBefore(int32_t cycles)
     }
 }
 
+// The fetch check from the sound unit's moment and the next watched boundary's.
+static CPU_INLINE void Cpu_SetFetchCheck(void)
+{
+    fetchCheckTime = boundaryCheck < jitCheckTime ? boundaryCheck : jitCheckTime;
+}
+
 // After a handler or hook: it may have changed what can fall due.
 static CPU_INLINE void Cpu_MeasureApuRoom(void)
 {
     apuDueTime = apuSyncTime + Apu_QuietCycles();
-    jitCheckTime = fetchCheckTime = CpuCycleHook ? INT32_MIN : apuDueTime;
-    if (boundaryCheck < fetchCheckTime)
-        fetchCheckTime = boundaryCheck;
+    jitCheckTime = CpuCycleHook ? INT32_MIN : apuDueTime;
+    Cpu_SetFetchCheck();
 }
 
 // A boundary at `at` (an instruction's start, or one before an interrupt's entry): every
-// watched cycle up to it has its first
-// boundary there. A fetch ending at `fetched` past the next cycle asked about crosses it:
-// the boundary is then the instruction's end, looked for at the next fetch.
+// watched cycle up to it has its first boundary there. A fetch ending at `fetched` past the
+// next cycle asked about crosses it: the boundary is then the instruction's end, looked for
+// at the next fetch.
 static void Cpu_NoteBoundary(int32_t at, int32_t fetched)
 {
     while (*boundaryCycles <= at) {
@@ -484,7 +489,7 @@ static void Cpu_NoteLoopBoundaries(int32_t from, int32_t round, int32_t first)
         boundaryCycles++;
     }
     boundaryCheck = *boundaryCycles;
-    fetchCheckTime = jitCheckTime < boundaryCheck ? jitCheckTime : boundaryCheck;
+    Cpu_SetFetchCheck();
 }
 
 // Passes cycles of a loop at once: time and budget move as the fetches would have moved
@@ -1036,9 +1041,7 @@ static int32_t Cpu_JitBoundary(int32_t time)
         Cpu_NoteBoundaryEnding(at, fetched);
     else
         Cpu_NoteBoundary(at, fetched);
-    fetchCheckTime = jitCheckTime;
-    if (boundaryCheck < fetchCheckTime)
-        fetchCheckTime = boundaryCheck;
+    Cpu_SetFetchCheck();
     Cpu_SetJitLimits();
     return jitIO.limit;
 }

@@ -492,10 +492,10 @@ void Jit_EmitStubs(void)
     e.B(0xD0);                               // call rax
     Jit_EmitLoad(e);
     e.JmpTo(dispatch);
-    // A watched boundary's moment passed by a fetch (jitIO.baseCycles its base cycles, ebp
-    // past them): noted by the fast loop's code, with every register the translated code
-    // may hold kept, and the new limit taken. Called from the code, so the stack is 8 bytes
-    // off its 16-byte alignment here.
+    // A watched boundary's moment passed by a fetch (ebp past its base cycles, or at its
+    // start, as jitIO.baseCycles says): noted by the fast loop's code, with every register
+    // the translated code may hold kept, and the new limit taken. Called from the code, so
+    // the stack is 8 bytes off its 16-byte alignment here.
     boundaryStub = e.p;
     for (int reg : {RAX, RCX, RDX, RSI, RDI, R8, R10, R11})
         e.Push(reg);
@@ -656,11 +656,11 @@ struct Translator {
         bool charged;                        // taken back before the exit (a limit exit)
         // A limit exit's way back into the code, where the limit passed was only a
         // watched boundary's moment; whether the instruction ends with its fetch.
-        uint8_t *resume;
-        bool endsWithFetch;
-        bool atStart;                        // a handler's call: ebp the start, eax the
+        uint8_t *resume = nullptr;
+        bool endsWithFetch = false;
+        bool atStart = false;                // a handler's call: ebp the start, eax the
                                              // fetch's end, of boundaryCycles base cycles
-        uint8_t boundaryCycles;
+        uint8_t boundaryCycles = 0;
     };
     SideExit exits[EXIT_ROOM];
     int exitCount;
@@ -674,17 +674,17 @@ struct Translator {
     // To the fast loop's code for this instruction (when it may still start).
     void SideExitIf(int cc)
     {
-        exits[exitCount++] = SideExit{e.Jcc(cc), pc, busAtStart, CPU_CYCLE_TABLE[opcode], false, nullptr, false, false, 0};
+        exits[exitCount++] = SideExit{e.Jcc(cc), pc, busAtStart, CPU_CYCLE_TABLE[opcode], false};
     }
     void SideExitNow(void)
     {
-        exits[exitCount++] = SideExit{e.Jmp(), pc, busAtStart, CPU_CYCLE_TABLE[opcode], false, nullptr, false, false, 0};
+        exits[exitCount++] = SideExit{e.Jmp(), pc, busAtStart, CPU_CYCLE_TABLE[opcode], false};
     }
     // Back to the fast loop before this instruction, its base cycles charged already.
     void LimitExitIf(int cc, uint8_t cycles)
     {
         uint8_t *patch = e.Jcc(cc);
-        exits[exitCount++] = SideExit{patch, pc, busAtStart, cycles, true, e.p, endsWithFetch, false, 0};
+        exits[exitCount++] = SideExit{patch, pc, busAtStart, cycles, true, e.p, endsWithFetch};
     }
     void SetBusKnown(uint8_t v) { bus = v; }
     void SetBusFrom(int reg)
@@ -821,7 +821,7 @@ struct Translator {
     // Back to the fast loop before this instruction (nothing of it done yet).
     void StopExitIf(int cc)
     {
-        exits[exitCount++] = SideExit{e.Jcc(cc), pc, busAtStart, 0, true, nullptr, false, false, 0};
+        exits[exitCount++] = SideExit{e.Jcc(cc), pc, busAtStart, 0, true};
     }
     // rdx = the host byte a write to the address in ecx stores into: internal RAM, or a
     // board's directly written page; ExitOrHandler where a handler must be called. rax is

@@ -303,7 +303,9 @@ static void Ppu_EndWaitingLine(void)
     ppuCountCycle = Ppu_WaitingLineCycle(start + 16);
     ppuLineWorkCycle = Ppu_WaitingLineCycle(start + 272);
     ppuReloadCycle = Ppu_WaitingLineCycle(start + 278);
-    ppuLineEndCycle = Ppu_WaitingLineCycle(start + 341);
+    // Its dot 325 is where the next line begins (past the table for line 239).
+    ppuLineEndCycle = currentScanline < 239 ? ppuLineStartCycles[currentScanline]
+                                            : Ppu_WaitingLineCycle(start + 341);
 }
 
 // The waiting steps due by cycle `by`, in their order.
