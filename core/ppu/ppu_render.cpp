@@ -641,17 +641,16 @@ static const uint8_t *Ppu_GatheredTable(uint8_t *const *patterns, uint32_t first
 static void Ppu_RenderPlainTilesDrawn(int32_t first, int32_t end, uint32_t patternBase,
                                       uint8_t *const *patterns);
 
+// A line as drawn, with what it was drawn from. The key packs the start address, fine X
+// and the pattern serial, with bit 63 set: 0 is a memory holding nothing.
 struct PpuLineMemory {
-    bool valid;
-    uint16_t v0;
-    uint8_t fineX;
-    uint32_t patternSerial;
+    uint64_t key;
     uint8_t *patterns[4];
-    uint8_t palette[16];
+    alignas(16) uint8_t palette[16];
     uint8_t names[2][32];
     uint8_t attributes[2][8];
     uint32_t shiftLow, shiftHigh, attributePair;
-    alignas(8) uint8_t pixels[256];
+    alignas(16) uint8_t pixels[256];
 };
 // Indexed by the line's place in the two vertically arranged nametables (fine Y, coarse
 // Y, vertical nametable bit), so a game scrolling up or down finds its lines again; two
@@ -665,8 +664,8 @@ static uint32_t ppuPatternSerial;
 void Ppu_ForgetLines(void)
 {
     for (auto &place : ppuLineMemory) {
-        place[0].valid = false;
-        place[1].valid = false;
+        place[0].key = 0;
+        place[1].key = 0;
     }
 }
 
@@ -687,34 +686,46 @@ static inline const uint8_t *Ppu_LineAttributes(const uint8_t *page, uint32_t v0
     return page + 0x3C0 + ((v0 >> 4) & 0x38);
 }
 
-// Whether the 8 x words bytes at a and b are the same, compared word by word in line.
-template <int Words> static inline bool Ppu_SameWords(const uint8_t *a, const uint8_t *b)
+static inline uint64_t Ppu_LineKey(uint32_t v0)
 {
-    uint64_t differ = 0;
-    for (int i = 0; i < Words; i++) {
-        uint64_t x, y;
-        memcpy(&x, a + 8 * i, 8);
-        memcpy(&y, b + 8 * i, 8);
-        differ |= x ^ y;
-    }
-    return differ == 0;
+    return (1ull << 63) | (uint64_t(ppuPatternSerial) << 24) |
+           (uint64_t(ppuState.fineX & 7) << 16) | v0;
 }
 
-// Whether m holds the line about to be drawn as it is now.
-static inline bool Ppu_LineHeld(const PpuLineMemory &m, uint32_t v0, uint8_t *const *patterns,
+static inline __m128i Ppu_Load16(const void *p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
+
+static inline __m128i Ppu_SameBytes(const void *a, const void *b)
+{
+    return _mm_cmpeq_epi8(Ppu_Load16(a), Ppu_Load16(b));
+}
+
+// Whether m holds the line about to be drawn as it is now: its key, pattern pages,
+// background palette, and the row's names and attribute bytes in both nametables, the
+// last compared sixteen bytes at a time.
+static inline bool Ppu_LineHeld(const PpuLineMemory &m, uint64_t key, uint8_t *const *patterns,
                                 uint32_t half)
 {
-    if (!m.valid || m.v0 != v0 || m.fineX != (ppuState.fineX & 7) ||
-        m.patterns[0] != patterns[half] || m.patterns[1] != patterns[half + 1] ||
-        m.patterns[2] != patterns[half + 2] || m.patterns[3] != patterns[half + 3] ||
-        m.patternSerial != ppuPatternSerial || !Ppu_SameWords<2>(m.palette, quadPalette))
+    if (m.key != key)
         return false;
+    const uint32_t v0 = uint32_t(key & 0xFFFF);
     const uint8_t *pageA = NametableMap[(v0 >> 10) & 3];
     const uint8_t *pageB = NametableMap[((v0 >> 10) & 3) ^ 1];
-    return Ppu_SameWords<4>(m.names[0], Ppu_LineNames(pageA, v0)) &&
-           Ppu_SameWords<4>(m.names[1], Ppu_LineNames(pageB, v0)) &&
-           Ppu_SameWords<1>(m.attributes[0], Ppu_LineAttributes(pageA, v0)) &&
-           Ppu_SameWords<1>(m.attributes[1], Ppu_LineAttributes(pageB, v0));
+    const uint8_t *namesA = Ppu_LineNames(pageA, v0), *namesB = Ppu_LineNames(pageB, v0);
+    const __m128i attributes = _mm_unpacklo_epi64(
+        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(Ppu_LineAttributes(pageA, v0))),
+        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(Ppu_LineAttributes(pageB, v0))));
+    __m128i same = _mm_and_si128(Ppu_SameBytes(m.patterns, patterns + half),
+                                 Ppu_SameBytes(m.patterns + 2, patterns + half + 2));
+    same = _mm_and_si128(same, Ppu_SameBytes(m.palette, quadPalette));
+    same = _mm_and_si128(same, _mm_and_si128(Ppu_SameBytes(m.names[0], namesA),
+                                             Ppu_SameBytes(m.names[0] + 16, namesA + 16)));
+    same = _mm_and_si128(same, _mm_and_si128(Ppu_SameBytes(m.names[1], namesB),
+                                             Ppu_SameBytes(m.names[1] + 16, namesB + 16)));
+    same = _mm_and_si128(same, _mm_cmpeq_epi8(Ppu_Load16(m.attributes), attributes));
+    return _mm_movemask_epi8(same) == 0xFFFF;
 }
 
 // The memory holding the line about to be drawn (same set), or the one to draw it into:
@@ -725,10 +736,11 @@ static inline PpuLineMemory *Ppu_LineMemory(uint8_t *const *patterns, uint32_t h
     const uint32_t v0 = ppuState.vramAddr;
     const uint32_t place = ((v0 >> 12) & 7) | ((v0 >> 2) & 0xF8) | ((v0 >> 3) & 0x100);
     const uint32_t newer = ppuLineNewer[place];
+    const uint64_t key = Ppu_LineKey(v0);
     *same = true;
-    if (Ppu_LineHeld(ppuLineMemory[place][newer], v0, patterns, half))
+    if (Ppu_LineHeld(ppuLineMemory[place][newer], key, patterns, half))
         return &ppuLineMemory[place][newer];
-    if (Ppu_LineHeld(ppuLineMemory[place][newer ^ 1], v0, patterns, half)) {
+    if (Ppu_LineHeld(ppuLineMemory[place][newer ^ 1], key, patterns, half)) {
         ppuLineNewer[place] = (uint8_t)(newer ^ 1);
         return &ppuLineMemory[place][newer ^ 1];
     }
@@ -741,10 +753,7 @@ static inline void Ppu_RememberLine(PpuLineMemory &m, uint32_t v0, uint8_t *cons
                                     uint32_t half, const uint8_t *out)
 {
     const PpuRenderState &r = ppuRender;
-    m.valid = true;
-    m.v0 = (uint16_t)v0;
-    m.fineX = ppuState.fineX & 7;
-    m.patternSerial = ppuPatternSerial;
+    m.key = Ppu_LineKey(v0);
     for (uint32_t i = 0; i < 4; i++)
         m.patterns[i] = patterns[half + i];
     memcpy(m.palette, quadPalette, 16);
