@@ -1062,6 +1062,16 @@ static uint64_t SpriteLineSets[SPRITE_SET_LINES];
 static uint8_t spriteSetMemory[256];
 static uint32_t spriteSetHeight;                // 0: never built
 static uint32_t spriteSetVersion;               // spriteRamVersion when last compared
+// For each sprite, built with the sets: the pattern address of its row 0 as read (the
+// last row when flipped vertically; without the 8 x 8 sprites' table), the mask that
+// turns the row's offset downwards when flipped, its Y, and its attributes and X as the
+// line entry's upper half.
+struct SpritePlan {
+    uint32_t base, flip;
+    uint32_t y;
+    uint32_t attributesAndX;
+};
+static SpritePlan spritePlans[64];
 
 static void Ppu_PrepareSpriteLineSets(uint32_t height)
 {
@@ -1075,10 +1085,52 @@ static void Ppu_PrepareSpriteLineSets(uint32_t height)
     memset(SpriteLineSets, 0, sizeof SpriteLineSets);
     for (uint32_t n = 0; n < 64; n++) {
         uint64_t bit = 1ull << n;
-        uint64_t *lines = SpriteLineSets + SpriteRam[n * 4];
+        const uint8_t *sprite = SpriteRam + n * 4;
+        uint64_t *lines = SpriteLineSets + sprite[0];
         for (uint32_t row = 0; row < height; row++)
             lines[row] |= bit;
+        const uint32_t tile = sprite[1], attributes = sprite[2];
+        const bool flipped = (attributes & 0x80) != 0;
+        SpritePlan &plan = spritePlans[n];
+        plan.base = (height == 16) ? ((tile & 1) << 12) + ((tile & 0xFE) << 4) : tile * 16;
+        if (flipped)
+            plan.base += height == 16 ? 23 : 7;
+        plan.flip = flipped ? ~0u : 0u;
+        plan.y = sprite[0];
+        plan.attributesAndX = (attributes << 16) | (uint32_t(sprite[3]) << 24);
     }
+}
+
+// The line's sprites from their set and plans: every sprite in the set is on the line.
+// Past the limit the overflow flag is set and the rest are not fetched; the set is visited
+// in sprite order, sprite 0 first.
+static inline int32_t Ppu_FetchPlannedSprites(int32_t line, uint64_t candidates, uint32_t table,
+                                              uint8_t *const *map)
+{
+    PpuRenderState &r = ppuRender;
+    r.sprite0Listed = int32_t(candidates & 1);
+    int32_t count = 0;
+    for (; candidates != 0; candidates &= candidates - 1) {
+        if (count >= r.spriteLimit) {
+            ppuState.status |= 0x20;
+            break;
+        }
+        const SpritePlan &plan = spritePlans[__builtin_ctzll(candidates)];
+        const uint32_t row = uint32_t(line) - plan.y;
+        const uint32_t offset = row + (row & 8);
+        const uint32_t address = (plan.base + table + ((offset ^ plan.flip) - plan.flip)) & 0x1FFF;
+        const uint8_t *page = map[address >> 10];
+        const uint32_t entry = page[address & 0x3FF] |
+                               (uint32_t(page[(address & 0x3FF) + 8]) << 8) | plan.attributesAndX;
+        memcpy(&r.sprites[count], &entry, 4);
+        if (PpuAddressHook && count < 8) {
+            PpuAddressHook(0x2000);
+            if (PpuAddressHook)
+                PpuAddressHook(address);
+        }
+        count++;
+    }
+    return count;
 }
 
 void Ppu_EvaluateSprites(int32_t line)
@@ -1091,46 +1143,48 @@ void Ppu_EvaluateSprites(int32_t line)
                               ? Mmc5PpuLink.spritePatternMap
                               : ChrPageMap;
 
-    uint64_t candidates = ~0ull;
+    // Off the literal paths, only the sprites of the line's set are visited.
+    int32_t count = 0;
     if (line >= 0 && line < SPRITE_SET_LINES && !coreLiteralPaths) {
         Ppu_PrepareSpriteLineSets(height);
-        candidates = SpriteLineSets[line];
-    }
-    int32_t count = 0;
-    r.sprite0Listed = 0;
-    for (; candidates != 0; candidates &= candidates - 1) {
-        const int32_t n = __builtin_ctzll(candidates);
-        const uint8_t *sprite = SpriteRam + n * 4;
-        uint32_t row = (uint32_t)(line - sprite[0]);
-        if (row >= height)
-            continue;
-        if (count >= r.spriteLimit) {
-            ppuState.status |= 0x20;
-            break;
+        count = Ppu_FetchPlannedSprites(line, SpriteLineSets[line], height == 16 ? 0 : table8,
+                                        map);
+    } else {
+        r.sprite0Listed = 0;
+        for (uint64_t candidates = ~0ull; candidates != 0; candidates &= candidates - 1) {
+            const int32_t n = __builtin_ctzll(candidates);
+            const uint8_t *sprite = SpriteRam + n * 4;
+            uint32_t row = (uint32_t)(line - sprite[0]);
+            if (row >= height)
+                continue;
+            if (count >= r.spriteLimit) {
+                ppuState.status |= 0x20;
+                break;
+            }
+            if (n == 0)
+                r.sprite0Listed = 1;
+            uint32_t tile = sprite[1];
+            uint32_t attributes = sprite[2];
+            uint32_t address = (height == 16) ? ((tile & 1) << 12) + ((tile & 0xFE) << 4)
+                                              : tile * 16 + table8;
+            if (attributes & 0x80)
+                address += 7 - row - (row & 8) + (height == 16 ? 16 : 0);
+            else
+                address += row + (row & 8);
+            address &= 0x1FFF;
+            const uint8_t *page = map[address >> 10];
+            SpriteLineEntry &entry = r.sprites[count];
+            entry.low = page[address & 0x3FF];
+            entry.high = page[(address & 0x3FF) + 8];
+            entry.attributes = (uint8_t)attributes;
+            entry.x = sprite[3];
+            if (PpuAddressHook && count < 8) {
+                PpuAddressHook(0x2000);
+                if (PpuAddressHook)
+                    PpuAddressHook(address);
+            }
+            count++;
         }
-        if (n == 0)
-            r.sprite0Listed = 1;
-        uint32_t tile = sprite[1];
-        uint32_t attributes = sprite[2];
-        uint32_t address = (height == 16) ? ((tile & 1) << 12) + ((tile & 0xFE) << 4)
-                                          : tile * 16 + table8;
-        if (attributes & 0x80)
-            address += 7 - row - (row & 8) + (height == 16 ? 16 : 0);
-        else
-            address += row + (row & 8);
-        address &= 0x1FFF;
-        const uint8_t *page = map[address >> 10];
-        SpriteLineEntry &entry = r.sprites[count];
-        entry.low = page[address & 0x3FF];
-        entry.high = page[(address & 0x3FF) + 8];
-        entry.attributes = (uint8_t)attributes;
-        entry.x = sprite[3];
-        if (PpuAddressHook && count < 8) {
-            PpuAddressHook(0x2000);
-            if (PpuAddressHook)
-                PpuAddressHook(address);
-        }
-        count++;
     }
     r.spriteCount = count;
 
