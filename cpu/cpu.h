@@ -182,6 +182,13 @@ void Cpu_SetHooks(CpuInstructionHook instructionHook, CpuReadHook readHook,
 // The core driver calls it whenever it applies the video system.
 void Cpu_SetVideoSystem(int pal);
 extern int32_t cpuDotUnits;
+// The whole dots in `units` budget units (each system's divisor a constant, so no division
+// instruction is needed).
+inline uint32_t Cpu_DotsIn(uint32_t units)
+{
+    return cpuDotUnits == DOT_UNITS_NTSC ? units / uint32_t(DOT_UNITS_NTSC)
+                                         : units / uint32_t(DOT_UNITS_PAL);
+}
 
 // Save-state sections: CPU (type 1: "PC" "A" "P" "X" "Y" "S" "RAM") and CPU timing
 // (type 2: "JAMM" "IQLB" "ICoa" "ICou" "TSBS"); each table ends with a null row.

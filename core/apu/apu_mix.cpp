@@ -22,6 +22,31 @@ int32_t ApuSampleSums[APU_MAX_SAMPLES];
 int32_t apuTimeOffset;
 uint32_t apuLowQualityStep;
 uint32_t apuCounterStep;
+
+// Division by a divisor fixed when the sound is configured, through its reciprocal: the
+// quotient of any n below 2^64, exactly (the product falls short of it by one at most).
+struct ApuReciprocal {
+    uint64_t divisor = 1;
+    uint64_t factor = ~0ull;                 // floor((2^64 - 1) / divisor)
+};
+
+static ApuReciprocal Apu_Reciprocal(uint64_t divisor)
+{
+    ApuReciprocal r;
+    r.divisor = divisor ? divisor : 1;
+    r.factor = ~0ull / r.divisor;
+    return r;
+}
+
+static inline uint64_t Apu_Quotient(const ApuReciprocal &r, uint64_t n)
+{
+    uint64_t q = uint64_t((unsigned __int128)n * r.factor >> 64);
+    if (n - q * r.divisor >= r.divisor)
+        q++;
+    return q;
+}
+
+static ApuReciprocal lowQualityStepReciprocal, counterStepReciprocal;
 int32_t ApuRenderPositions[5];
 int32_t SQUARE_MIX_TABLE[32];
 int32_t TND_MIX_TABLE[256];
@@ -97,7 +122,7 @@ int32_t Apu_NowSixteenth(void)
     int64_t cycles = int64_t(cpuTimestamp) + apuTimeOffset + apuRenderShift;
     if (cycles < 0)
         cycles = 0;
-    int64_t now = (cycles << 16) / apuLowQualityStep;
+    int64_t now = int64_t(Apu_Quotient(lowQualityStepReciprocal, uint64_t(cycles) << 16));
     if (now > int64_t(APU_MAX_SAMPLES) * 16 - 1)
         now = int64_t(APU_MAX_SAMPLES) * 16 - 1;
     return int32_t(now);
@@ -428,21 +453,22 @@ void Apu_RenderDmcHq(void)
 // output sample, and the event's own sixteenth runs the per-sixteenth rule.
 
 // Sixteenths a counter falling by fall can take before one of them brings it to 0 or
-// below (none when it is already there); INT32_MAX for a counter standing still.
+// below (none when it is already there); INT32_MAX for a counter standing still. A
+// counter that moves falls by apuCounterStep.
 static inline int32_t Apu_StepsBeforeReload(int32_t counter, int32_t fall)
 {
     if (fall <= 0)
         return INT32_MAX;
     if (counter <= 0)
         return 0;
-    return (counter - 1) / fall;
+    return int32_t(Apu_Quotient(counterStepReciprocal, uint64_t(counter - 1)));
 }
 
-static inline int32_t Apu_StepsBeforeReload64(int64_t counter, int32_t fall)
+static inline int32_t Apu_StepsBeforeReload64(int64_t counter)
 {
     if (counter <= 0)
         return 0;
-    return int32_t((counter - 1) / fall);
+    return int32_t(Apu_Quotient(counterStepReciprocal, uint64_t(counter - 1)));
 }
 
 // Adds value to each of the count sixteenths from sixteenth t on: the partial samples at
@@ -597,7 +623,7 @@ static void Apu_RenderTndLqTo(int32_t end)
     uint32_t noiseHeld = 0;
     if (noiseMoves) {
         noiseHeld = Apu_NoiseShiftsHeld(shift);
-        noiseAt = t + Apu_StepsBeforeReload64(noiseLeft + int64_t(noiseHeld) * noiseReload, fall);
+        noiseAt = t + Apu_StepsBeforeReload64(noiseLeft + int64_t(noiseHeld) * noiseReload);
     }
     // A change at the call's first sixteenth sounds from it.
     while (change < changesEnd && change->at <= t)
@@ -636,7 +662,7 @@ static void Apu_RenderTndLqTo(int32_t end)
             noiseSince = at + 1;
             noiseHeld = Apu_NoiseShiftsHeld(shift);
             noiseAt = at + 1 +
-                      Apu_StepsBeforeReload64(noiseLeft + int64_t(noiseHeld) * noiseReload, fall);
+                      Apu_StepsBeforeReload64(noiseLeft + int64_t(noiseHeld) * noiseReload);
         }
         int32_t next = TND_MIX_TABLE[dac + 3 * Apu_TriangleLevel(position) +
                                      ((shift & 0x4000) ? 0 : noiseAmplitude)];
@@ -714,11 +740,13 @@ void Apu_Configure(void)
 
     double clockTimes2p17 = apuPal ? 217921241088.0 : 234589090909.0909;
     apuCounterStep = uint32_t(clockTimes2p17 / (double(apuRate) * 16.0));
+    counterStepReciprocal = Apu_Reciprocal(apuCounterStep);
     lqSquareCounter[0] = lqSquareCounter[1] = 0;
     std::memset(ApuRenderPositions, 0, sizeof ApuRenderPositions);
     Apu_SetDmcPeriod(apuState.dmcFormat & 0x0F);
     uint64_t ratio = apuPal ? CPU_CLOCK_RATIO_PAL : CPU_CLOCK_RATIO_NTSC;
     apuLowQualityStep = uint32_t(ratio / (uint64_t(apuRate) * 16));
+    lowQualityStepReciprocal = Apu_Reciprocal(apuLowQualityStep);
 }
 
 void Apu_SetRate(int rate)

@@ -54,7 +54,7 @@ void Ppu_CatchUp(void)
     if (debugPeekActive || !ppuRender.output)
         return;
     uint32_t elapsed = (uint32_t)(cpuTimestamp * CPU_CYCLE_UNITS - ppuRender.lineStartTime);
-    uint32_t dot = elapsed / (uint32_t)cpuDotUnits;
+    uint32_t dot = Cpu_DotsIn(elapsed);
     // Everything past the line's end renders the same.
     Ppu_RenderBackground(dot > 272 ? 272 : (int32_t)dot);
 }
@@ -74,7 +74,7 @@ void Ppu_CatchUpForRead(int status)
     if (!coreLiteralPaths && !PpuAddressHook && !Mmc5PpuLink.present && !InputLineHook &&
         (!status || r.sprite0X == 256 || (ppuState.status & 0x40))) {
         uint32_t elapsed = (uint32_t)(cpuTimestamp * CPU_CYCLE_UNITS - r.lineStartTime);
-        uint32_t dot = elapsed / (uint32_t)cpuDotUnits;
+        uint32_t dot = Cpu_DotsIn(elapsed);
         if (dot < 256) {
             if ((int32_t)dot > ppuDeferredDot)
                 ppuDeferredDot = (int32_t)dot;
@@ -293,7 +293,7 @@ static void Ppu_EndWaitingLine(void)
     const uint32_t overdrawn =
         (uint32_t)(ppuLineStartTimes[currentScanline - 1] * CPU_CYCLE_UNITS - startTime);
     if ((int32_t)overdrawn >= 8 * cpuDotUnits) {
-        const int32_t dot = (int32_t)(overdrawn / (uint32_t)cpuDotUnits);
+        const int32_t dot = (int32_t)Cpu_DotsIn(overdrawn);
         if (dot < 256)
             ppuDeferredDot = dot;
         else
