@@ -193,6 +193,29 @@ extern int32_t apuTimeOffset;
 extern uint32_t apuLowQualityStep;
 // Low quality: CPU cycles x 2^17 per sixteenth, by which channel counters fall.
 extern uint32_t apuCounterStep;
+
+// Division by a divisor fixed when the sound is configured, through its reciprocal: the
+// quotient of any n below 2^64, exactly (the product falls short of it by one at most).
+struct ApuReciprocal {
+    uint64_t divisor = 1;
+    uint64_t factor = ~0ull;                 // floor((2^64 - 1) / divisor)
+};
+
+inline ApuReciprocal Apu_Reciprocal(uint64_t divisor)
+{
+    ApuReciprocal r;
+    r.divisor = divisor ? divisor : 1;
+    r.factor = ~0ull / r.divisor;
+    return r;
+}
+
+inline uint64_t Apu_Quotient(const ApuReciprocal &r, uint64_t n)
+{
+    uint64_t q = uint64_t((unsigned __int128)n * r.factor >> 64);
+    if (n - q * r.divisor >= r.divisor)
+        q++;
+    return q;
+}
 // Render positions of square 1, square 2, triangle, noise, sample channel: cycle indices
 // (high quality) or sixteenths (low quality).
 extern int32_t ApuRenderPositions[5];

@@ -23,29 +23,6 @@ int32_t apuTimeOffset;
 uint32_t apuLowQualityStep;
 uint32_t apuCounterStep;
 
-// Division by a divisor fixed when the sound is configured, through its reciprocal: the
-// quotient of any n below 2^64, exactly (the product falls short of it by one at most).
-struct ApuReciprocal {
-    uint64_t divisor = 1;
-    uint64_t factor = ~0ull;                 // floor((2^64 - 1) / divisor)
-};
-
-static ApuReciprocal Apu_Reciprocal(uint64_t divisor)
-{
-    ApuReciprocal r;
-    r.divisor = divisor ? divisor : 1;
-    r.factor = ~0ull / r.divisor;
-    return r;
-}
-
-static inline uint64_t Apu_Quotient(const ApuReciprocal &r, uint64_t n)
-{
-    uint64_t q = uint64_t((unsigned __int128)n * r.factor >> 64);
-    if (n - q * r.divisor >= r.divisor)
-        q++;
-    return q;
-}
-
 static ApuReciprocal lowQualityStepReciprocal, counterStepReciprocal;
 int32_t ApuRenderPositions[5];
 int32_t SQUARE_MIX_TABLE[32];

@@ -428,6 +428,35 @@ TEST(ApuState, LoadedGarbageIsMaskedIntoRange)
 
 // ---- Rendering and flush ----------------------------------------------------------
 
+// The renderers' divisions by the configured steps: the quotient where the reciprocal's
+// product falls short, at the ends of the range and around multiples of the divisor.
+TEST(ApuReciprocals, GiveTheQuotientsOfDivision)
+{
+    const uint64_t divisors[] = {1,       2,         3,           7,          15,
+                                 16,      305419,    357960 / 48, 2147483647, 4294967295u,
+                                 4294967296ull, 0x8000000000000000ull, ~0ull};
+    for (uint64_t d : divisors) {
+        const ApuReciprocal r = Apu_Reciprocal(d);
+        std::vector<uint64_t> numbers = {0, 1, d - 1, d, d + 1, ~0ull, ~0ull - 1,
+                                         (1ull << 47) - 1, (1ull << 63) - 1, 1ull << 63};
+        for (uint64_t k : {2ull, 3ull, 1000ull, 123456789ull}) {
+            if (d <= ~0ull / k) {
+                numbers.push_back(k * d - 1);
+                numbers.push_back(k * d);
+            }
+        }
+        uint64_t x = 0x9E3779B97F4A7C15ull;
+        for (int i = 0; i < 200; i++) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            numbers.push_back(x >> (i % 40));
+        }
+        for (uint64_t n : numbers)
+            ASSERT_EQ(Apu_Quotient(r, n), n / d) << n << " / " << d;
+    }
+}
+
 TEST(ApuFlush, RateZeroGivesNoSamplesButTheChannelsRun)
 {
     PowerUp(0);
