@@ -411,7 +411,7 @@ static int State_Apply(const uint8_t *header, const uint8_t *body, uint32_t tota
     }
 
     // The sound kept for rendering later is rendered with the state it belongs to.
-    Apu_SettleDmcChanges();
+    Apu_SettleKeptSound();
     for (const StateSection &section : sections) {
         if (const StateEntry *table = State_SectionTable(section.type))
             State_TakeEntries(table, section.body, section.size);

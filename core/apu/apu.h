@@ -258,6 +258,10 @@ void Apu_DmcLevelChange(int32_t overshoot, uint8_t level);
 // loaded, a reset, another quality): the kept level changes rendered, as far as the last
 // of them.
 void Apu_SettleDmcChanges(void);
+// The shifts a silent noise channel's register has kept for later (low quality), made.
+void Apu_SettleNoiseShifts(void);
+// Both of the above: before the channels' state is read or changed without a render.
+void Apu_SettleKeptSound(void);
 // Apu_Power: both buffers, the five positions and the time offset to 0.
 void Apu_ClearRenderState(void);
 

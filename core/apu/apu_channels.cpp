@@ -151,6 +151,7 @@ void Apu_WriteReg(uint32_t a, uint8_t v)
         break;
     case 0xE:
         Apu_Render(APU_SLOT_NOISE);
+        Apu_SettleNoiseShifts();             // made in the mode they were kept in
         break;
     case 0xF:
         Apu_Render(APU_SLOT_NOISE);
@@ -480,7 +481,7 @@ void Apu_SetPowerStart(void)
 void Apu_Reset(void)
 {
     ApuState &s = apuState;
-    Apu_SettleDmcChanges();
+    Apu_SettleKeptSound();
     apuClockQuiet = 0;
     s.noiseShift = 1;
     s.frameMode = 0;
@@ -526,7 +527,7 @@ void Apu_Power(void)
 void Apu_BeforeStateSave(void)
 {
     // The triangle's step and the noise register move as the renderers reach them.
-    Apu_SettleDmcChanges();
+    Apu_SettleKeptSound();
 }
 
 void Apu_AfterStateLoad(int version)

@@ -146,6 +146,12 @@ void Apu_SettleDmcChanges(void)
     lqDmcChangeCount = 0;
 }
 
+void Apu_SettleKeptSound(void)
+{
+    Apu_SettleDmcChanges();
+    Apu_SettleNoiseShifts();
+}
+
 void Apu_ClearRenderState(void)
 {
     std::memset(ApuCycleBuffer, 0, sizeof ApuCycleBuffer);
@@ -258,6 +264,31 @@ static inline void Apu_ShiftNoiseTimes(uint32_t count)
         count -= k;
     }
     apuState.noiseShift = uint16_t(r);
+}
+
+// Long-mode shifts of a silent noise channel not made in the register yet (fewer than
+// 32,767). Its place in the long order is looked up in two large tables, which a game
+// playing silent noise would otherwise do at every render of the channel, each time from
+// memory the rest of the frame has pushed out of the caches: they are made when the
+// register is looked at (the noise heard, a $400E write, a state, a reset, another
+// quality).
+static uint32_t noiseKeptShifts;
+
+static inline void Apu_KeepNoiseShifts(uint32_t count)
+{
+    if (apuState.regs[0xE] & 0x80) {
+        Apu_ShiftNoiseTimes(count);
+        return;
+    }
+    noiseKeptShifts = (noiseKeptShifts + count % NOISE_LONG_PERIOD) % NOISE_LONG_PERIOD;
+}
+
+void Apu_SettleNoiseShifts(void)
+{
+    const uint32_t count = noiseKeptShifts;
+    noiseKeptShifts = 0;
+    if (count)
+        Apu_ShiftNoiseTimes(count);
 }
 
 // How many of the next shifts surely leave the output bit (bit 14) as it is: the next j
@@ -579,8 +610,10 @@ static void Apu_RenderTndLqTo(int32_t end)
             left += int64_t(reloads) * noiseReload;
         }
         noiseCounter = int32_t(left);
-        Apu_ShiftNoiseTimes(reloads);
+        Apu_KeepNoiseShifts(reloads);
         noiseMoves = 0;
+    } else if (noiseMoves) {
+        Apu_SettleNoiseShifts();
     }
     // Events: the sixteenths where a moving channel's counter reaches 0 or below; such a
     // sixteenth sounds with the state after the event. Each channel keeps its counter as
@@ -672,7 +705,7 @@ static void Apu_RenderTndLqTo(int32_t end)
 
 void Apu_Configure(void)
 {
-    Apu_SettleDmcChanges();                  // with the renderers they were kept for
+    Apu_SettleKeptSound();                   // with the renderers they were kept for
     apuPal = palFlag != 0;
     apuState.framePeriod = apuPal ? 399024 : 357960;
     apuRate = coreSettings.soundRate < 0 ? 0 : coreSettings.soundRate;
