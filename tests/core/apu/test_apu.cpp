@@ -562,6 +562,31 @@ TEST(ApuFlush, NoiseWithLengthZeroShiftsAtHighQualityOnly)
     }
 }
 
+// At low quality a silent noise channel's long-mode shifts wait until the register is
+// looked at; a switch to short mode makes them first, in the mode they were counted in.
+TEST(ApuFlush, SilentNoiseShiftsAreMadeInTheModeTheyCameIn)
+{
+    uint16_t registers[2];
+    for (int settledFirst : { 1, 0 }) {
+        PowerUp(44100, 0);
+        Write(0x4015, 0x08);
+        Write(0x400C, 0x30);                 // constant volume 0: silent
+        Write(0x400E, 0x00);                 // long mode, fastest
+        Write(0x400F, 0x08);                 // length counter running
+        Advance(3000);
+        ApuRenderers[APU_SLOT_NOISE]();
+        if (settledFirst)
+            Apu_SettleKeptSound();
+        Write(0x400E, 0x80);                 // short mode
+        Advance(3000);
+        ApuRenderers[APU_SLOT_NOISE]();
+        Apu_SettleKeptSound();
+        registers[settledFirst] = apuState.noiseShift;
+    }
+    EXPECT_NE(registers[1], 1);
+    EXPECT_EQ(registers[0], registers[1]);
+}
+
 TEST(ApuFlush, MixerTablesUseFloatingDivision)
 {
     PowerUp(44100, 2);
