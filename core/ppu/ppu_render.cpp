@@ -985,44 +985,31 @@ void Ppu_FinishLine(void)
         r.spriteLineValid = 0;
         if (!r.hideSprites) {
             const uint8_t *sprite = r.spriteLine;
-            // Eight pixels a word, on columns that are multiples of 8 so that no word
-            // reaches past the line (into the sprites' spare bytes); outside the span
-            // every sprite byte is $80 and changes nothing. A sprite pixel (bit 7 clear)
-            // replaces the line's when it is in front (bit 6 clear) or the line shows the
-            // backdrop (bit 6 set): the lowest-numbered sprite's pixel decides, even when
-            // it is behind the background and a front sprite lies under it.
-            int32_t from = (mask & 0x04) ? 0 : 8;
-            if (from < (spriteSpanFrom & ~7))
-                from = spriteSpanFrom & ~7;
-            const int32_t to = spriteSpanTo < 256 ? spriteSpanTo : 256;
-            const uint64_t bit7 = 0x8080808080808080ull;
-            // Sixteen pixels at a time with the same operations on both halves (the
-            // shift moves bits within each half only, as in the word below).
+            // Sixteen pixels at a time over the columns the sprites may cover (outside
+            // them every sprite byte is $80 and changes nothing), and no test of the
+            // pixels: where sprites lie varies from line to line, so such a test is
+            // mispredicted. A sprite pixel (bit 7 clear) replaces the line's when it is in
+            // front (bit 6 clear) or the line shows the backdrop (bit 6 set): the
+            // lowest-numbered sprite's pixel decides, even when it is behind the
+            // background and a front sprite lies under it. Columns 0-7 are left to the
+            // background when the mask clips sprites there.
             const __m128i bit7s = _mm_set1_epi8((char)0x80);
-            int32_t x = from;
-            for (; x + 16 <= to; x += 16) {
+            const __m128i all = _mm_set1_epi8((char)0xFF);
+            int32_t x = spriteSpanFrom & ~15;
+            const int32_t to = spriteSpanTo < 256 ? spriteSpanTo : 256;
+            __m128i shown = x == 0 && !(mask & 0x04) ? _mm_set_epi64x(-1, 0) : all;
+            for (; x < to; x += 16) {
                 const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(sprite + x));
-                if (_mm_movemask_epi8(_mm_cmpeq_epi8(s, bit7s)) == 0xFFFF)
-                    continue;
                 __m128i *out = reinterpret_cast<__m128i *>(line + x);
                 const __m128i l = _mm_loadu_si128(out);
-                const __m128i notS = _mm_xor_si128(s, _mm_set1_epi8((char)0xFF));
-                const __m128i shown = _mm_and_si128(
+                const __m128i notS = _mm_xor_si128(s, all);
+                const __m128i front = _mm_and_si128(
                     _mm_and_si128(notS, _mm_slli_epi64(_mm_or_si128(notS, l), 1)), bit7s);
-                const __m128i take = _mm_cmplt_epi8(shown, _mm_setzero_si128());
+                const __m128i take =
+                    _mm_and_si128(_mm_cmplt_epi8(front, _mm_setzero_si128()), shown);
                 _mm_storeu_si128(out, _mm_or_si128(_mm_andnot_si128(take, l),
                                                    _mm_and_si128(s, take)));
-            }
-            for (; x < to; x += 8) {
-                uint64_t s, l;
-                memcpy(&s, sprite + x, 8);
-                if (s == bit7)
-                    continue;
-                memcpy(&l, line + x, 8);
-                uint64_t shown = ~s & ((~s | l) << 1) & bit7;
-                uint64_t take = (shown >> 7) * 0xFF;
-                l = (l & ~take) | (s & take);
-                memcpy(line + x, &l, 8);
+                shown = all;
             }
         }
     }
