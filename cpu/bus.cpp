@@ -75,6 +75,18 @@ void Bus_MapPlainReader(int32_t first, int32_t last, ReadHandler handler, uint8_
     Bus_RefreshDirectReads(uint32_t(first) >> 8, uint32_t(last) >> 8);
 }
 
+// Whether every write handler of the page stores into internal RAM at address & $7FF:
+// the mirrors' handler, or (in the first 2 KiB, where the address needs no mask) either.
+static bool Bus_PageWritesRam(uint32_t page)
+{
+    const WriteHandler *handlers = &BusWriteTable[page << 8];
+    for (uint32_t i = 0; i < 256; i++) {
+        if (handlers[i] != Ram_WriteMirror && !(page < 8 && handlers[i] == Ram_Write))
+            return false;
+    }
+    return true;
+}
+
 static void Bus_RefreshDirectWrites(uint32_t firstPage, uint32_t lastPage)
 {
     for (uint32_t page = firstPage; page <= lastPage && page < 256; page++) {
@@ -83,7 +95,10 @@ static void Bus_RefreshDirectWrites(uint32_t firstPage, uint32_t lastPage)
         bool whole = plain != nullptr;
         for (uint32_t i = 0; i < 256 && whole; i++)
             whole = handlers[i] == plain;
-        BusDirectWriteBias[page] = whole ? busPlainWriteBias[page] : 0;
+        uintptr_t bias = whole ? busPlainWriteBias[page] : 0;
+        if (!plain && page < 0x80 && Bus_PageWritesRam(page))
+            bias = reinterpret_cast<uintptr_t>(InternalRam) - ((page << 8) & 0xF800);
+        BusDirectWriteBias[page] = bias;
     }
 }
 

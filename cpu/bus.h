@@ -32,8 +32,9 @@ extern uint32_t busMapGeneration;
 // fast loop reads through it.
 extern uintptr_t BusDirectReadBias[256];
 // For each page of 256 addresses below $8000 whose write handlers are all one installed
-// by Bus_MapPlainWriter: the value b such that the handler stores into b + address. 0
-// where a handler must be called. The fast loop writes through it.
+// by Bus_MapPlainWriter, or all internal RAM handlers: the value b such that the handler
+// stores into b + address. 0 where a handler must be called. The fast loop writes through
+// it.
 extern uintptr_t BusDirectWriteBias[256];
 // Works the direct reads of pages first..last out again from the handlers and the
 // cartridge's page map.

@@ -345,13 +345,15 @@ struct Cpu_FastAccess {
     }
     static CPU_INLINE void Write(Cpu_FastContext &r, uint32_t address, uint8_t value)
     {
+        // Pages of internal RAM and of a board's work RAM first, through the small table:
+        // the handler table is large, and its line is seldom in the cache.
+        if (uintptr_t bias = BusDirectWriteBias[(address >> 8) & 0xFF]) {
+            *reinterpret_cast<uint8_t *>(bias + address) = value;
+            return;
+        }
         WriteHandler handler = BusWriteTable[address];
         if (handler == Ram_Write || handler == Ram_WriteMirror) {
             InternalRam[address & 0x7FF] = value;
-            return;
-        }
-        if (uintptr_t bias = BusDirectWriteBias[(address >> 8) & 0xFF]) {
-            *reinterpret_cast<uint8_t *>(bias + address) = value;   // a board's work RAM
             return;
         }
         Cpu_StoreContext(r);

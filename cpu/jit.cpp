@@ -823,30 +823,34 @@ struct Translator {
     {
         exits[exitCount++] = SideExit{e.Jcc(cc), pc, busAtStart, 0, true};
     }
-    // rdx = the host byte a write to the address in ecx stores into: internal RAM, or a
-    // board's directly written page; ExitOrHandler where a handler must be called. rax is
-    // used.
+    // rdx = the host byte a write to the address in ecx stores into: a directly written
+    // page (internal RAM, a board's work RAM), or internal RAM where a page mixes its
+    // handlers; ExitOrHandler where a handler must be called. The small page table comes
+    // first: the handler table is large, and its line is seldom in the cache. rax is used.
     void WritePointer(bool handler = false)
     {
+        e.Mov(RAX, RCX);
+        e.Shr(RAX, 8);
+        e.LeaRip(RDX, BusDirectWriteBias);
+        e.Load64(RDX, RDX, RAX, 8, 0);
+        e.Test(RDX, RDX, true);
+        uint8_t *direct = e.Jcc(CC_NE);
         e.LeaRip(RAX, BusWriteTable);
         e.Load64(RAX, RAX, RCX, 8, 0);
         e.CmpRip64(RAX, &handlerConstants.ramWrite);
         uint8_t *ram1 = e.Jcc(CC_E);
         e.CmpRip64(RAX, &handlerConstants.ramWriteMirror);
         uint8_t *ram2 = e.Jcc(CC_E);
-        e.Mov(RAX, RCX);
-        e.Shr(RAX, 8);
-        e.LeaRip(RDX, BusDirectWriteBias);
-        e.Load64(RDX, RDX, RAX, 8, 0);
-        e.Test(RDX, RDX, true);
+        e.Test(RDX, RDX, true);              // rdx is 0 here: always taken
         ExitOrHandler(handler);
-        e.AluReg(ALU_ADD, RDX, RCX, true);
-        uint8_t *done = e.Jmp();
         e.Bind(ram1);
         e.Bind(ram2);
         e.Mov(RDX, RCX);
         e.AluImm(ALU_AND, RDX, 0x7FF);
         e.AluReg(ALU_ADD, RDX, REG_RAM, true);
+        uint8_t *done = e.Jmp();
+        e.Bind(direct);
+        e.AluReg(ALU_ADD, RDX, RCX, true);
         e.Bind(done);
     }
     // ecx = the zero-page pointer at zp (wrapping within the zero page); rax is used.

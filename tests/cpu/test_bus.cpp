@@ -168,6 +168,35 @@ TEST(Bus, FastLoopReadsFollowBanksAndHandlers)
 // sees what the handlers would, also through a repeating window; a handler installed
 // over a page (a cheat's) takes that page back, and addresses the handlers were not given
 // plainly (above $7FFF, an unaligned start) stay with the handlers.
+// Internal RAM pages are written straight through the page table, in the fast loop and in
+// translated code alike, until a handler covers a byte of one: that page then goes back
+// to the handlers, its mirrors stay direct.
+TEST(Bus, InternalRamIsWrittenDirectlyUntilAHandlerCoversPartOfAPage)
+{
+    static const uint8_t Code[] = {
+        0xA2, 0xC8,                          // LDX #200
+        0xA9, 0x11, 0x9D, 0x00, 0x04,        // loop: LDA #$11, STA $0400,X
+        0xA9, 0x22, 0x8D, 0x05, 0x0B,        // LDA #$22, STA $0B05 (= $0305)
+        0x8D, 0x40, 0x03,                    // STA $0340
+        0xCA, 0xD0, 0xF0,                    // DEX, BNE loop
+        0x4C, 0x12, 0x80,                    // JMP itself
+    };
+    Rig_Power(Rig_Program({Code, Code + sizeof Code}));
+    EXPECT_EQ(BusDirectWriteBias[0x03] + 0x0305, reinterpret_cast<uintptr_t>(InternalRam + 0x305));
+    EXPECT_EQ(BusDirectWriteBias[0x0B] + 0x0B05, reinterpret_cast<uintptr_t>(InternalRam + 0x305));
+    EXPECT_EQ(BusDirectWriteBias[0x20], 0u);
+    Bus_MapWriter(0x0340, 0x0340, Bus_CountWrite);
+    EXPECT_EQ(BusDirectWriteBias[0x03], 0u);
+    EXPECT_NE(BusDirectWriteBias[0x0B], 0u);
+    busWrites = 0;
+    Cpu_Run(20000);
+    EXPECT_EQ(busWrites, 200);
+    EXPECT_EQ(InternalRam[0x340], 0);
+    EXPECT_EQ(InternalRam[0x305], 0x22);
+    EXPECT_EQ(InternalRam[0x401], 0x11);
+    EXPECT_EQ(InternalRam[0x4C8], 0x11);
+}
+
 static uint8_t plainStore[0x400];
 static int plainHandlerCalls;
 static uint8_t Bus_ReadPlainStore(uint32_t address)
