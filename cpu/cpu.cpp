@@ -1044,7 +1044,8 @@ static int32_t Cpu_JitBoundary(int32_t time)
     else
         Cpu_NoteBoundary(at, fetched);
     Cpu_SetFetchCheck();
-    Cpu_SetJitLimits();
+    // Only the boundary moved: the run limit stays.
+    jitIO.limit = Cpu_JitLimit();
     return jitIO.limit;
 }
 
